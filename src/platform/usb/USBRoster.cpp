@@ -1,0 +1,28 @@
+#include "platform/usb/RosterCore.h"
+#include "platform/usb/SimulatedBus.h"
+
+USBRoster::USBRoster() : core_(std::make_unique<platform::usb::RosterCore>(this)) {}
+
+// A subclass stops the roster in its own destructor; by now its part of the object is gone, so a
+// watch still running ends without calling back into it.
+USBRoster::~USBRoster() { core_->Abandon(); }
+
+void USBRoster::Start() { core_->Start(); }
+
+void USBRoster::Stop() { core_->Stop(); }
+
+namespace platform::usb {
+namespace {
+
+std::atomic<Backend*> chosen_backend{nullptr};
+
+}  // namespace
+
+Backend& CurrentBackend() {
+  Backend* backend = chosen_backend.load();
+  return backend != nullptr ? *backend : DefaultSimulatedBus();
+}
+
+void SetBackend(Backend* backend) { chosen_backend.store(backend); }
+
+}  // namespace platform::usb
