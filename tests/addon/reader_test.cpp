@@ -1,0 +1,195 @@
+// The mouse reader: how reports become calls on the device, in which order, and how the reader's
+// thread starts, is named and ends.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "intelliDevice/intelliDevice.h"
+#include "platform/InputPreferences.h"
+#include "platform/Thread.h"
+#include "support/AddonTest.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+// Buttons 0 to 2 act as the three mouse buttons; buttons 3 and 4 type their own number, so every
+// button's press can be told apart in the events (releases of 3 and 4 make none).
+constexpr const char* kSettings = "0\n1\n2\n13 3\n13 4\n";
+
+class ReaderTest : public testing_support::AddonTest {
+ protected:
+  void SetUp() override {
+    AddonTest::SetUp();
+    platform::SetPreference(platform::Preference::kMouseSpeed, 8192);  // factor 1: x = dx, y = -dy
+    WriteSettings(kSettings);
+  }
+};
+
+struct ReportCase {
+  const char* name;
+  std::vector<std::vector<uint8>> reports;  // an empty report stands for a failed transfer
+  std::vector<std::string> events;
+};
+
+class ReportDecodingTest : public ReaderTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ReportDecodingTest, ReportsBecomeCallsInOrder) {
+  StartDevice();
+  PlugMouse("m1");
+  recorder.Clear();
+  for (const auto& report : GetParam().reports) {
+    if (report.empty()) {
+      ASSERT_TRUE(bus.QueueFailures("m1", 1));
+    } else {
+      Report("m1", report);
+    }
+  }
+  EXPECT_THAT(EventSummaries(), ElementsAreArray(GetParam().events));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportDecodingTest,
+    ::testing::Values(
+        ReportCase{"x_minus_one", {{0, 0xFF, 0, 0}}, {"move -1 0"}},
+        ReportCase{"x_most_negative", {{0, 0x80, 0, 0}}, {"move -128 0"}},
+        ReportCase{"y_only", {{0, 0, 2, 0}}, {"move 0 -2"}},
+        ReportCase{"wheel_up", {{0, 0, 0, 0x01}}, {"wheel -2"}},
+        ReportCase{"wheel_down", {{0, 0, 0, 0xFF}}, {"wheel 2"}},
+        ReportCase{"motion_wheel_then_button", {{1, 5, 0, 1}}, {"move 5 0", "wheel -2", "down 1 1"}},
+        ReportCase{"buttons_one_and_three", {{0x0A, 0, 0, 0}}, {"down 2 1", "key 3"}},
+        ReportCase{"releases_in_ascending_order", {{0x07, 0, 0, 0}, {0, 0, 0, 0}},
+                   {"down 1 1", "down 3 2", "down 7 3", "up 6", "up 4", "up 0"}},
+        ReportCase{"bits_five_to_seven_ignored", {{0xE0, 0, 0, 0}, {0x00, 0, 0, 0}}, {}},
+        ReportCase{"unchanged_buttons_make_nothing", {{0x01, 0, 0, 0}, {0x01, 0, 0, 0}},
+                   {"down 1 1"}},
+        ReportCase{"failure_between_good_reports", {{0x01, 0, 0, 0}, {}, {0x00, 0, 0, 0}},
+                   {"down 1 1", "up 0"}},
+        ReportCase{"short_transfer_dropped", {{0x01, 0x05}, {0x10, 0, 0, 0}}, {"key 4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReaderTest, AButtonHeldAtStartIsReportedWithTheFirstReport) {
+  WriteSettings("0\n");
+  StartDevice();
+  PlugMouse("m1");
+  recorder.Clear();
+  Report("m1", {0x01, 0, 0, 0});
+  EXPECT_THAT(EventSummaries(), ElementsAre("down 1 1"));
+}
+
+TEST_F(ReaderTest, ConfiguresStartsItsThreadAndAsksForTheReportProtocol) {
+  StartDevice();
+  PlugMouse("m1");
+  EXPECT_THAT(recorder.Lines(),
+              testing::IsSupersetOf({"config m1 0 ok", "thread+ USB intelliMouse #1 104",
+                                     "control m1 21 0b 1 0 0 ok"}));
+  const auto lines = recorder.Lines();
+  const auto config = std::find(lines.begin(), lines.end(), "config m1 0 ok");
+  ASSERT_EQ(std::count(lines.begin(), lines.end(), "config m1 0 ok"), 2);  // roster, then reader
+  EXPECT_LT(config - lines.begin(),
+            std::find(lines.begin(), lines.end(), "thread+ USB intelliMouse #1 104") - lines.begin());
+}
+
+TEST_F(ReaderTest, AMouseThatRefusesTheProtocolIsReadAllTheSame) {
+  StartDevice();
+  auto mouse = platform::usb::WheelMouse("m1");
+  mouse.control_refused = true;
+  ASSERT_TRUE(bus.Plug(mouse));
+  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control m1 21 0b 1 0 0 fail"));
+  recorder.Clear();
+  Report("m1", {0, 1, 0, 0});
+  EXPECT_THAT(EventSummaries(), ElementsAre("move 1 0"));
+}
+
+TEST_F(ReaderTest, ThreadNumbersFollowTheCountOfMice) {
+  StartDevice();
+  PlugMouse("m1");
+  PlugMouse("m2");
+  ASSERT_TRUE(bus.Unplug("m1"));
+  PlugMouse("m3");
+  EXPECT_THAT(ThreadLines(), ElementsAre("+USB intelliMouse #1", "+USB intelliMouse #2",
+                                         "-USB intelliMouse #1", "+USB intelliMouse #2"));
+  EXPECT_EQ(intelliDevice::count, 2);
+}
+
+TEST_F(ReaderTest, UnpluggingEndsTheReaderBeforeTheDeviceGoes) {
+  StartDevice();
+  PlugMouse("m1");
+  ASSERT_TRUE(bus.QueueReport("m1", {0, 1, 0, 0}, /*wait=*/false));
+  ASSERT_TRUE(bus.Unplug("m1"));
+  EXPECT_EQ(platform::CountLiveThreads(), 0u);
+  EXPECT_EQ(intelliDevice::count, 0);
+  EXPECT_THAT(ThreadLines(), ElementsAre("+USB intelliMouse #1", "-USB intelliMouse #1"));
+}
+
+TEST_F(ReaderTest, AMouseThatKeepsFailingIsRemovedPromptly) {
+  StartDevice();
+  PlugMouse("m1");
+  ASSERT_TRUE(bus.QueueFailures("m1", 1000, /*wait=*/false));
+  ASSERT_TRUE(bus.Unplug("m1"));  // the reader is in its pause or a transfer: either way it ends
+  EXPECT_EQ(platform::CountLiveThreads(), 0u);
+}
+
+// Holds the reader that types "X" inside its action until the test lets it go.
+class BlockingRecorder : public testing_support::RecordingObserver {
+ public:
+  status_t MessageEnqueued(std::unique_ptr<BMessage> message) override {
+    int8 byte = 0;
+    if (message->what == B_KEY_DOWN && message->FindInt8("byte", &byte) == B_OK && byte == 'X') {
+      std::unique_lock lock(mutex_);
+      blocked_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+    }
+    return RecordingObserver::MessageEnqueued(std::move(message));
+  }
+  void WaitUntilBlocked() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return blocked_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool blocked_ = false;
+  bool released_ = false;
+};
+
+TEST_F(ReaderTest, AMouseStuckInAnActionHoldsUpOnlyItself) {
+  BlockingRecorder blocking;
+  platform::SetObserver(&blocking);
+  WriteSettings("0\n13 X\n");
+  StartDevice();
+  PlugMouse("slow");
+  PlugMouse("fast");
+
+  ASSERT_TRUE(bus.QueueReport("slow", {0x02, 0, 0, 0}, /*wait=*/false));
+  blocking.WaitUntilBlocked();
+  ASSERT_TRUE(bus.QueueReport("slow", {0x00, 3, 0, 0}, /*wait=*/false));  // waits behind the action
+  Report("fast", {0x01, 0, 0, 0});
+  Report("fast", {0x00, 2, 0, 0});
+  std::vector<std::string> while_blocked;
+  for (const BMessage& message : blocking.Messages()) while_blocked.push_back(testing_support::Summarize(message));
+  EXPECT_THAT(while_blocked, ElementsAre("down 1 1", "move 2 0", "up 0"));
+
+  blocking.Release();
+  ASSERT_TRUE(bus.WaitAllHandled());
+  std::vector<std::string> after;
+  for (const BMessage& message : blocking.Messages()) after.push_back(testing_support::Summarize(message));
+  EXPECT_THAT(after, ElementsAre("down 1 1", "move 2 0", "up 0", "key X", "move 3 0"));
+  device.reset();
+  platform::SetObserver(&recorder);
+}
+
+}  // namespace
