@@ -31,6 +31,7 @@ struct SimulatedBus::DeviceState {
   const void* handle = nullptr;  // the backend device the kit holds now, if any
   std::set<uint8> canceled;      // endpoints of that handle whose transfers were cancelled
   int waiting = 0;               // threads waiting in a transfer with nothing to take
+  int configurations_made = 0;
 };
 
 namespace {
@@ -60,6 +61,9 @@ class SimulatedHandle final : public BackendDevice {
     if (state_->device.configuration_refused) return B_ERROR;
     std::lock_guard lock(state_->mutex);
     if (state_->gone) return B_DEV_NOT_READY;
+    const int allowed = state_->device.configurations_before_refusal;
+    if (allowed >= 0 && state_->configurations_made >= allowed) return B_ERROR;
+    ++state_->configurations_made;
     state_->active_configuration = index;
     return B_OK;
   }

@@ -23,6 +23,7 @@ struct SimulatedDevice {
   DeviceDescriptor descriptor;
   bool open_fails = false;             // InitCheck fails
   bool configuration_refused = false;  // SetConfiguration fails
+  int configurations_before_refusal = -1;  // when not negative: that many succeed, then all fail
   bool control_refused = false;        // every control transfer fails
 };
 
