@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for a bounded time on a copy of its seed corpus
+# (fuzz/corpus/NAME for NAME_fuzzer). Fails on any crash, leak or sanitizer report.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for fuzzer in build/fuzz/bin/*_fuzzer; do
+  name=$(basename "$fuzzer" _fuzzer)
+  mkdir -p "$work/$name"
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/$name/"
+  echo "=== fuzzing $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+    "$work/$name" 2>"$work/$name.log" || {
+    tail -n 60 "$work/$name.log"
+    echo "fuzzer $name found a problem" >&2
+    exit 1
+  }
+  grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
+done
