@@ -52,7 +52,9 @@ IntelliMouseUSBInputDevice::~IntelliMouseUSBInputDevice() {
   for (auto& action : actions) action.reset();
 }
 
-status_t IntelliMouseUSBInputDevice::InitCheck() { return BInputServerDevice::InitCheck(); }
+status_t IntelliMouseUSBInputDevice::InitCheck() {
+  return BInputServerDevice::InitCheck();
+}
 
 status_t IntelliMouseUSBInputDevice::SystemShuttingDown() {
   roster->Stop();
@@ -69,7 +71,9 @@ status_t IntelliMouseUSBInputDevice::Stop(const char*, void*) {
   return B_OK;
 }
 
-void IntelliMouseUSBInputDevice::IntelliShutdown() { roster->Stop(); }
+void IntelliMouseUSBInputDevice::IntelliShutdown() {
+  roster->Stop();
+}
 
 status_t IntelliMouseUSBInputDevice::Control(const char*, void*, uint32 code, BMessage*) {
   switch (code) {
@@ -93,4 +97,6 @@ void IntelliMouseUSBInputDevice::do_button(int index, int transition) {
   actions[index]->Perform(transition);
 }
 
-void IntelliMouseUSBInputDevice::Log(const char* text) { log_file.Write(text, std::strlen(text)); }
+void IntelliMouseUSBInputDevice::Log(const char* text) {
+  log_file.Write(text, std::strlen(text));
+}

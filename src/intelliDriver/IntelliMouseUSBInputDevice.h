@@ -1,4 +1,5 @@
-// The add-on's device object: preferences, the five button actions, the USB roster and the log file.
+// The add-on's device object: preferences, the five button actions, the USB roster and the log
+// file.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// One physical button: its action code, its argument text, and whether it is held as a mouse button.
+// One physical button: its action code, its argument text, and whether it is held as a mouse
+// button.
 #pragma once
 
 #include <memory>

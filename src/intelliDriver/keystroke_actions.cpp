@@ -33,9 +33,13 @@ void SendClipboardCommand(IntelliMouseUSBInputDevice& device, uint32 what) {
   device.EnqueueMessage(new BMessage(what));
 }
 
-void PressEnter(IntelliMouseUSBInputDevice& device) { PressKey(device, kEnterKey, B_ENTER); }
+void PressEnter(IntelliMouseUSBInputDevice& device) {
+  PressKey(device, kEnterKey, B_ENTER);
+}
 
-void PressSpace(IntelliMouseUSBInputDevice& device) { PressKey(device, kSpaceKey, B_SPACE); }
+void PressSpace(IntelliMouseUSBInputDevice& device) {
+  PressKey(device, kSpaceKey, B_SPACE);
+}
 
 void TypeText(IntelliMouseUSBInputDevice& device, const char* text) {
   const size_t length = std::strlen(text);

@@ -2,8 +2,8 @@
 //
 // Five entries, by position, for buttons 0 to 4. Each is a code number as scanf's "%d" reads it and
 // the whitespace after it ("%d\n"), then, for codes 8, 9 and 13, an argument line as fgets reads it
-// into a 3000-byte buffer, its final line feed dropped. A number that cannot be read counts as 0 and
-// stays unread, so every later entry is 0 too.
+// into a 3000-byte buffer, its final line feed dropped. A number that cannot be read counts as 0
+// and stays unread, so every later entry is 0 too.
 #pragma once
 
 #include <array>

@@ -25,10 +25,16 @@ void UseVirtualClock(bigtime_t start) {
   clock_is_virtual.store(true, std::memory_order_release);
 }
 
-void UseRealClock() { clock_is_virtual.store(false, std::memory_order_release); }
+void UseRealClock() {
+  clock_is_virtual.store(false, std::memory_order_release);
+}
 
-bool IsClockVirtual() { return clock_is_virtual.load(std::memory_order_acquire); }
+bool IsClockVirtual() {
+  return clock_is_virtual.load(std::memory_order_acquire);
+}
 
-void AdvanceVirtualClock(bigtime_t delta) { virtual_now.fetch_add(delta, std::memory_order_acq_rel); }
+void AdvanceVirtualClock(bigtime_t delta) {
+  virtual_now.fetch_add(delta, std::memory_order_acq_rel);
+}
 
 }  // namespace platform

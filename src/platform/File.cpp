@@ -9,7 +9,9 @@
 #include "platform/BootDirectory.h"
 #include "platform/Observer.h"
 
-BFile::~BFile() { Unset(); }
+BFile::~BFile() {
+  Unset();
+}
 
 status_t BFile::SetTo(const char* path, uint32 mode) {
   Unset();

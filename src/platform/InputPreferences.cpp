@@ -35,10 +35,18 @@ status_t Query(const PreferenceValue& preference, T* out) {
 
 }  // namespace
 
-status_t get_click_speed(bigtime_t* speed) { return Query(click_speed, speed); }
-status_t get_mouse_speed(int32* speed) { return Query(mouse_speed, speed); }
-status_t get_mouse_acceleration(int32* speed) { return Query(mouse_acceleration, speed); }
-uint32 modifiers() { return modifier_mask.load(); }
+status_t get_click_speed(bigtime_t* speed) {
+  return Query(click_speed, speed);
+}
+status_t get_mouse_speed(int32* speed) {
+  return Query(mouse_speed, speed);
+}
+status_t get_mouse_acceleration(int32* speed) {
+  return Query(mouse_acceleration, speed);
+}
+uint32 modifiers() {
+  return modifier_mask.load();
+}
 
 namespace platform {
 
@@ -48,9 +56,13 @@ void SetPreference(Preference which, int64 value) {
   preference.fails.store(false);
 }
 
-void FailPreference(Preference which) { ValueOf(which).fails.store(true); }
+void FailPreference(Preference which) {
+  ValueOf(which).fails.store(true);
+}
 
-void SetModifiers(uint32 mask) { modifier_mask.store(mask); }
+void SetModifiers(uint32 mask) {
+  modifier_mask.store(mask);
+}
 
 void ResetInputPreferences() {
   SetPreference(Preference::kClickSpeed, kDefaultClickSpeed);

@@ -8,11 +8,21 @@
 BInputServerDevice::BInputServerDevice() = default;
 BInputServerDevice::~BInputServerDevice() = default;
 
-status_t BInputServerDevice::InitCheck() { return B_OK; }
-status_t BInputServerDevice::SystemShuttingDown() { return B_OK; }
-status_t BInputServerDevice::Start(const char*, void*) { return B_OK; }
-status_t BInputServerDevice::Stop(const char*, void*) { return B_OK; }
-status_t BInputServerDevice::Control(const char*, void*, uint32, BMessage*) { return B_OK; }
+status_t BInputServerDevice::InitCheck() {
+  return B_OK;
+}
+status_t BInputServerDevice::SystemShuttingDown() {
+  return B_OK;
+}
+status_t BInputServerDevice::Start(const char*, void*) {
+  return B_OK;
+}
+status_t BInputServerDevice::Stop(const char*, void*) {
+  return B_OK;
+}
+status_t BInputServerDevice::Control(const char*, void*, uint32, BMessage*) {
+  return B_OK;
+}
 
 status_t BInputServerDevice::RegisterDevices(input_device_ref** devices) {
   if (devices == nullptr) return B_BAD_VALUE;

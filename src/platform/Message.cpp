@@ -1,7 +1,7 @@
 #include "platform/Message.h"
 
-#include <cstring>
 #include <fmt/format.h>
+#include <cstring>
 
 namespace {
 
@@ -39,11 +39,17 @@ std::string WhatToString(uint32 what) {
   return text;
 }
 
-BMessage::BMessage() { fields_.reserve(kTypicalFieldCount); }
+BMessage::BMessage() {
+  fields_.reserve(kTypicalFieldCount);
+}
 
-BMessage::BMessage(uint32 what_code) : what(what_code) { fields_.reserve(kTypicalFieldCount); }
+BMessage::BMessage(uint32 what_code) : what(what_code) {
+  fields_.reserve(kTypicalFieldCount);
+}
 
-BMessage::BMessage(const BMessage& other) { CopyFrom(other); }
+BMessage::BMessage(const BMessage& other) {
+  CopyFrom(other);
+}
 
 BMessage& BMessage::operator=(const BMessage& other) {
   if (this != &other) {
@@ -66,8 +72,8 @@ void BMessage::CopyFrom(const BMessage& other) {
     copy.text = field.text;
   }
   for (const StoredSpecifier& specifier : other.specifiers_) {
-    specifiers_.push_back({std::pmr::string(specifier.property, &arena_), specifier.has_index,
-                           specifier.index});
+    specifiers_.push_back(
+        {std::pmr::string(specifier.property, &arena_), specifier.has_index, specifier.index});
   }
 }
 
@@ -81,9 +87,8 @@ void BMessage::MakeEmpty() {
 }
 
 BMessage::Field& BMessage::Append(const char* name, FieldType type) {
-  Field& field = fields_.emplace_back(
-      Field{std::pmr::string(name != nullptr ? name : "", &arena_), type, 0, 0, BRect{},
-            std::pmr::string(&arena_)});
+  Field& field = fields_.emplace_back(Field{std::pmr::string(name != nullptr ? name : "", &arena_),
+                                            type, 0, 0, BRect{}, std::pmr::string(&arena_)});
   return field;
 }
 
@@ -160,7 +165,8 @@ status_t FindValue(const Field* field, status_t status, T* out, Get get) {
 status_t BMessage::FindInt8(const char* name, int8* value) const {
   status_t status;
   const Field* field = Find(name, FieldType::kInt8, &status);
-  return FindValue(field, status, value, [](const Field& f) { return static_cast<int8>(f.integer); });
+  return FindValue(field, status, value,
+                   [](const Field& f) { return static_cast<int8>(f.integer); });
 }
 
 status_t BMessage::FindInt32(const char* name, int32* value) const {

@@ -1,8 +1,8 @@
 // BMessage: a what-code and typed fields kept in the order they were added.
 //
-// Every event the add-on sends is one of these, created on the heap; the reader thread builds one per
-// report, so a message keeps its fields and their text in storage of its own and touches the heap only
-// for unusually large messages.
+// Every event the add-on sends is one of these, created on the heap; the reader thread builds one
+// per report, so a message keeps its fields and their text in storage of its own and touches the
+// heap only for unusually large messages.
 #pragma once
 
 #include <memory_resource>
@@ -61,7 +61,8 @@ class BMessage {
   status_t AddBool(const char* name, bool value);
   status_t AddRect(const char* name, BRect value);
 
-  // Each finds the first field of that name; B_NAME_NOT_FOUND, or B_BAD_TYPE when it has another type.
+  // Each finds the first field of that name; B_NAME_NOT_FOUND, or B_BAD_TYPE when it has another
+  // type.
   status_t FindInt8(const char* name, int8* value) const;
   status_t FindInt32(const char* name, int32* value) const;
   status_t FindInt64(const char* name, int64* value) const;
@@ -103,7 +104,8 @@ class BMessage {
   const Field* Find(const char* name, FieldType type, status_t* status) const;
   void CopyFrom(const BMessage& other);
 
-  // Inline arena: typical events fit in it, so building one costs the message's own allocation only.
+  // Inline arena: typical events fit in it, so building one costs the message's own allocation
+  // only.
   alignas(std::max_align_t) std::byte storage_[1024];
   std::pmr::monotonic_buffer_resource arena_{storage_, sizeof storage_};
   std::pmr::vector<Field> fields_{&arena_};

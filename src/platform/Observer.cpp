@@ -6,8 +6,12 @@
 
 namespace platform {
 
-status_t Observer::DevicesRegistered(const std::vector<RegisteredDevice>&) { return B_OK; }
-status_t Observer::MessageEnqueued(std::unique_ptr<BMessage>) { return B_OK; }
+status_t Observer::DevicesRegistered(const std::vector<RegisteredDevice>&) {
+  return B_OK;
+}
+status_t Observer::MessageEnqueued(std::unique_ptr<BMessage>) {
+  return B_OK;
+}
 void Observer::FileWritten(std::string_view, std::string_view) {}
 void Observer::UsbConfigurationSet(std::string_view, uint32, status_t) {}
 void Observer::UsbControlTransfer(std::string_view, const ControlRequest&, status_t) {}
@@ -26,7 +30,9 @@ std::atomic<Observer*> current_observer{&silent_observer};
 
 }  // namespace
 
-Observer& CurrentObserver() { return *current_observer.load(std::memory_order_acquire); }
+Observer& CurrentObserver() {
+  return *current_observer.load(std::memory_order_acquire);
+}
 
 void SetObserver(Observer* observer) {
   current_observer.store(observer != nullptr ? observer : &silent_observer,

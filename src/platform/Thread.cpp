@@ -171,10 +171,16 @@ ScopedThreadOrigin::ScopedThreadOrigin(const void* origin) : previous_(current_o
   current_origin = origin;
 }
 
-ScopedThreadOrigin::~ScopedThreadOrigin() { current_origin = previous_; }
+ScopedThreadOrigin::~ScopedThreadOrigin() {
+  current_origin = previous_;
+}
 
-size_t CountLiveThreads() { return Registry().CountLive(nullptr, true); }
+size_t CountLiveThreads() {
+  return Registry().CountLive(nullptr, true);
+}
 
-size_t CountLiveThreads(const void* origin) { return Registry().CountLive(origin, false); }
+size_t CountLiveThreads(const void* origin) {
+  return Registry().CountLive(origin, false);
+}
 
 }  // namespace platform

@@ -17,8 +17,7 @@ bool IsAcceptedVendor(uint16 vendor_id) {
          std::end(kAcceptedVendors);
 }
 
-usbRoster::usbRoster(IntelliMouseUSBInputDevice* owner_device)
-    : owner(owner_device), stopping(0) {
+usbRoster::usbRoster(IntelliMouseUSBInputDevice* owner_device) : owner(owner_device), stopping(0) {
   mice.reserve(kInitialRoom);
 }
 

@@ -1,5 +1,5 @@
-// The roster of wheel mice: decides which USB devices are mice, keeps one reader per mouse and drops
-// it when the mouse goes away.
+// The roster of wheel mice: decides which USB devices are mice, keeps one reader per mouse and
+// drops it when the mouse goes away.
 #pragma once
 
 #include <atomic>

@@ -1,12 +1,10 @@
 // Keystroke and clipboard actions: the exact messages a press sends, and typing that a settings
 // re-read cannot disturb.
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
-#include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -17,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
 #include "support/AddonTest.h"
+#include "support/GatedRecorder.h"
 
 namespace {
 
@@ -145,42 +144,11 @@ TEST_F(KeystrokeTest, NoCodeEverSendsAKeyUpOrActsOnARelease) {
   }
 }
 
-// Holds the first key message of a typed text until the test lets it go.
-class GateRecorder : public testing_support::RecordingObserver {
- public:
-  status_t MessageEnqueued(std::unique_ptr<BMessage> message) override {
-    {
-      std::unique_lock lock(mutex_);
-      if (!passed_first_) {
-        passed_first_ = true;
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return open_; });
-      }
-    }
-    return RecordingObserver::MessageEnqueued(std::move(message));
-  }
-  void WaitUntilHeld() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return held_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool passed_first_ = false, held_ = false, open_ = false;
-};
-
 TEST_F(KeystrokeTest, ARereadingDuringTypingDoesNotChangeTheTextBeingTyped) {
   WriteSettings("13 old\n");
   StartDevice();
   PlugMouse("m1");
-  GateRecorder gate;
+  testing_support::GatedRecorder gate([](const BMessage&) { return true; });
   platform::SetObserver(&gate);
   ASSERT_TRUE(bus.QueueReport("m1", {0x01, 0, 0, 0}, /*wait=*/false));
   gate.WaitUntilHeld();  // 'o' is on its way out; "ld" still to come
@@ -189,7 +157,8 @@ TEST_F(KeystrokeTest, ARereadingDuringTypingDoesNotChangeTheTextBeingTyped) {
   gate.Open();
   ASSERT_TRUE(bus.WaitHandled("m1"));
   std::vector<std::string> typed;
-  for (const BMessage& message : gate.Messages()) typed.push_back(testing_support::Summarize(message));
+  for (const BMessage& message : gate.Messages())
+    typed.push_back(testing_support::Summarize(message));
   EXPECT_THAT(typed, ElementsAre("key o", "key l", "key d"));
   EXPECT_STREQ(device->ActionAt(0).Argument(), "new");
   device.reset();

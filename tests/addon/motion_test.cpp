@@ -52,28 +52,30 @@ TEST_P(MoveScalingTest, ScalesLargeMovesAndKeepsSingleCounts) {
   EXPECT_EQ(y, c.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, MoveScalingTest,
-    ::testing::Values(
-        // Single counts keep size and direction at every speed; Y is inverted.
-        MoveCase{4096, 1, 1, 1, -1}, MoveCase{65536, 1, 1, 1, -1}, MoveCase{1000, -1, -1, -1, 1},
-        MoveCase{0, 1, -1, 1, 1}, MoveCase{65536, 0, 1, 0, -1},
-        // Speed 65536 doubles twice over: factor 4.
-        MoveCase{65536, 3, -2, 12, 8}, MoveCase{65536, 127, 0, 508, 0},
-        MoveCase{65536, -128, 0, -512, 0}, MoveCase{8192, 5, 5, 5, -5},
-        // Speed 4096 is a factor of 0 for large moves only.
-        MoveCase{4096, 5, 0, 0, 0}, MoveCase{4096, 1, 0, 1, 0},
-        // Below 4096 the factor is negative: large moves go the other way.
-        MoveCase{1000, 5, 5, -10, 10},
-        // Truncation toward zero: 4.61 * 5 = 23.05.
-        MoveCase{100000, 5, 0, 23, 0}, MoveCase{100000, -5, 0, -23, 0},
-        // No finite logarithm: large moves pass through unscaled.
-        MoveCase{0, 5, -7, 5, 7}, MoveCase{-3, -128, 127, -128, -127}),
-    [](const auto& info) {
-      const MoveCase& c = info.param;
-      auto n = [](long v) { return (v < 0 ? "m" : "") + std::to_string(std::labs(v)); };
-      return "speed" + n(c.speed) + "_dx" + n(c.dx) + "_dy" + n(c.dy);
-    });
+INSTANTIATE_TEST_SUITE_P(Speeds, MoveScalingTest,
+                         ::testing::Values(
+                             // Single counts keep size and direction at every speed; Y is inverted.
+                             MoveCase{4096, 1, 1, 1, -1}, MoveCase{65536, 1, 1, 1, -1},
+                             MoveCase{1000, -1, -1, -1, 1}, MoveCase{0, 1, -1, 1, 1},
+                             MoveCase{65536, 0, 1, 0, -1},
+                             // Speed 65536 doubles twice over: factor 4.
+                             MoveCase{65536, 3, -2, 12, 8}, MoveCase{65536, 127, 0, 508, 0},
+                             MoveCase{65536, -128, 0, -512, 0}, MoveCase{8192, 5, 5, 5, -5},
+                             // Speed 4096 is a factor of 0 for large moves only.
+                             MoveCase{4096, 5, 0, 0, 0}, MoveCase{4096, 1, 0, 1, 0},
+                             // Below 4096 the factor is negative: large moves go the other way.
+                             MoveCase{1000, 5, 5, -10, 10},
+                             // Truncation toward zero: 4.61 * 5 = 23.05.
+                             MoveCase{100000, 5, 0, 23, 0}, MoveCase{100000, -5, 0, -23, 0},
+                             // No finite logarithm: large moves pass through unscaled.
+                             MoveCase{0, 5, -7, 5, 7}, MoveCase{-3, -128, 127, -128, -127}),
+                         [](const auto& info) {
+                           const MoveCase& c = info.param;
+                           auto n = [](long v) {
+                             return (v < 0 ? "m" : "") + std::to_string(std::labs(v));
+                           };
+                           return "speed" + n(c.speed) + "_dx" + n(c.dx) + "_dy" + n(c.dy);
+                         });
 
 TEST_F(MotionTest, MovedEventCarriesItsFieldsInOrder) {
   CreateWithSpeed(65536);

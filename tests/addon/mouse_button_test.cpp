@@ -35,7 +35,8 @@ class MouseButtonTest : public testing_support::PlatformTest {
 
   void Assign(std::vector<int> codes) {
     std::lock_guard lock(device->SettingsLock());
-    for (size_t index = 0; index < codes.size(); ++index) device->ActionAt(index).SetType(codes[index]);
+    for (size_t index = 0; index < codes.size(); ++index)
+      device->ActionAt(index).SetType(codes[index]);
   }
 
   // The int32 value of a field of the n-th enqueued message.
@@ -89,10 +90,10 @@ TEST_P(ClickCountTest, CountsPressesWithinTheClickSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClickCountTest,
-    ::testing::Values(ClickCase{"single", {}, {1}},
-                      ClickCase{"double", {kClickSpeed - 1}, {1, 2}},
+    ::testing::Values(ClickCase{"single", {}, {1}}, ClickCase{"double", {kClickSpeed - 1}, {1, 2}},
                       ClickCase{"triple", {100000, 100000}, {1, 2, 3}},
-                      ClickCase{"exactly_the_click_speed_apart", {kClickSpeed, kClickSpeed}, {1, 1, 1}},
+                      ClickCase{
+                          "exactly_the_click_speed_apart", {kClickSpeed, kClickSpeed}, {1, 1, 1}},
                       ClickCase{"further_apart", {kClickSpeed + 1}, {1, 1}},
                       ClickCase{"double_then_slow", {10, kClickSpeed * 2, 10}, {1, 2, 1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -139,14 +140,14 @@ TEST_P(ButtonsMaskTest, HeldMouseButtonCodesSetTheirBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ButtonsMaskTest,
-    ::testing::Values(
-        MaskCase{"nothing_held", {0, 1, 2}, {}, 0},
-        MaskCase{"primary", {0, 1, 2}, {0}, 0x1},
-        MaskCase{"secondary_and_tertiary", {0, 1, 2}, {1, 2}, 0x6},
-        MaskCase{"all_three", {0, 1, 2, 0, 1}, {0, 1, 2, 3, 4}, 0x7},
-        MaskCase{"same_code_twice", {0, 0}, {0, 1}, 0x1},
-        MaskCase{"tertiary_on_button_four", {43, 43, 43, 43, 2}, {4}, 0x4},
-        MaskCase{"other_codes_add_nothing", {4, 13, 15, 43, -1}, {0, 1, 2, 3, 4}, 0x0}),
+    ::testing::Values(MaskCase{"nothing_held", {0, 1, 2}, {}, 0},
+                      MaskCase{"primary", {0, 1, 2}, {0}, 0x1},
+                      MaskCase{"secondary_and_tertiary", {0, 1, 2}, {1, 2}, 0x6},
+                      MaskCase{"all_three", {0, 1, 2, 0, 1}, {0, 1, 2, 3, 4}, 0x7},
+                      MaskCase{"same_code_twice", {0, 0}, {0, 1}, 0x1},
+                      MaskCase{"tertiary_on_button_four", {43, 43, 43, 43, 2}, {4}, 0x4},
+                      MaskCase{
+                          "other_codes_add_nothing", {4, 13, 15, 43, -1}, {0, 1, 2, 3, 4}, 0x0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MouseButtonTest, ReleasingOneOfTwoButtonsWithTheSameCodeKeepsTheBit) {

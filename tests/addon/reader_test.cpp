@@ -1,7 +1,5 @@
 // The mouse reader: how reports become calls on the device, in which order, and how the reader's
 // thread starts, is named and ends.
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "platform/InputPreferences.h"
 #include "platform/Thread.h"
 #include "support/AddonTest.h"
+#include "support/GatedRecorder.h"
 
 namespace {
 
@@ -62,14 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"y_only", {{0, 0, 2, 0}}, {"move 0 -2"}},
         ReportCase{"wheel_up", {{0, 0, 0, 0x01}}, {"wheel -2"}},
         ReportCase{"wheel_down", {{0, 0, 0, 0xFF}}, {"wheel 2"}},
-        ReportCase{"motion_wheel_then_button", {{1, 5, 0, 1}}, {"move 5 0", "wheel -2", "down 1 1"}},
+        ReportCase{
+            "motion_wheel_then_button", {{1, 5, 0, 1}}, {"move 5 0", "wheel -2", "down 1 1"}},
         ReportCase{"buttons_one_and_three", {{0x0A, 0, 0, 0}}, {"down 2 1", "key 3"}},
-        ReportCase{"releases_in_ascending_order", {{0x07, 0, 0, 0}, {0, 0, 0, 0}},
+        ReportCase{"releases_in_ascending_order",
+                   {{0x07, 0, 0, 0}, {0, 0, 0, 0}},
                    {"down 1 1", "down 3 2", "down 7 3", "up 6", "up 4", "up 0"}},
         ReportCase{"bits_five_to_seven_ignored", {{0xE0, 0, 0, 0}, {0x00, 0, 0, 0}}, {}},
-        ReportCase{"unchanged_buttons_make_nothing", {{0x01, 0, 0, 0}, {0x01, 0, 0, 0}},
-                   {"down 1 1"}},
-        ReportCase{"failure_between_good_reports", {{0x01, 0, 0, 0}, {}, {0x00, 0, 0, 0}},
+        ReportCase{
+            "unchanged_buttons_make_nothing", {{0x01, 0, 0, 0}, {0x01, 0, 0, 0}}, {"down 1 1"}},
+        ReportCase{"failure_between_good_reports",
+                   {{0x01, 0, 0, 0}, {}, {0x00, 0, 0, 0}},
                    {"down 1 1", "up 0"}},
         ReportCase{"short_transfer_dropped", {{0x01, 0x05}, {0x10, 0, 0, 0}}, {"key 4"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,8 +94,9 @@ TEST_F(ReaderTest, ConfiguresStartsItsThreadAndAsksForTheReportProtocol) {
   const auto lines = recorder.Lines();
   const auto config = std::find(lines.begin(), lines.end(), "config m1 0 ok");
   ASSERT_EQ(std::count(lines.begin(), lines.end(), "config m1 0 ok"), 2);  // roster, then reader
-  EXPECT_LT(config - lines.begin(),
-            std::find(lines.begin(), lines.end(), "thread+ USB intelliMouse #1 104") - lines.begin());
+  EXPECT_LT(
+      config - lines.begin(),
+      std::find(lines.begin(), lines.end(), "thread+ USB intelliMouse #1 104") - lines.begin());
 }
 
 TEST_F(ReaderTest, AMouseThatRefusesTheProtocolIsReadAllTheSame) {
@@ -136,38 +139,11 @@ TEST_F(ReaderTest, AMouseThatKeepsFailingIsRemovedPromptly) {
   EXPECT_EQ(platform::CountLiveThreads(), 0u);
 }
 
-// Holds the reader that types "X" inside its action until the test lets it go.
-class BlockingRecorder : public testing_support::RecordingObserver {
- public:
-  status_t MessageEnqueued(std::unique_ptr<BMessage> message) override {
-    int8 byte = 0;
-    if (message->what == B_KEY_DOWN && message->FindInt8("byte", &byte) == B_OK && byte == 'X') {
-      std::unique_lock lock(mutex_);
-      blocked_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_; });
-    }
-    return RecordingObserver::MessageEnqueued(std::move(message));
-  }
-  void WaitUntilBlocked() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return blocked_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool blocked_ = false;
-  bool released_ = false;
-};
-
 TEST_F(ReaderTest, AMouseStuckInAnActionHoldsUpOnlyItself) {
-  BlockingRecorder blocking;
+  testing_support::GatedRecorder blocking([](const BMessage& message) {
+    int8 byte = 0;
+    return message.what == B_KEY_DOWN && message.FindInt8("byte", &byte) == B_OK && byte == 'X';
+  });
   platform::SetObserver(&blocking);
   WriteSettings("0\n13 X\n");
   StartDevice();
@@ -175,18 +151,20 @@ TEST_F(ReaderTest, AMouseStuckInAnActionHoldsUpOnlyItself) {
   PlugMouse("fast");
 
   ASSERT_TRUE(bus.QueueReport("slow", {0x02, 0, 0, 0}, /*wait=*/false));
-  blocking.WaitUntilBlocked();
+  blocking.WaitUntilHeld();
   ASSERT_TRUE(bus.QueueReport("slow", {0x00, 3, 0, 0}, /*wait=*/false));  // waits behind the action
   Report("fast", {0x01, 0, 0, 0});
   Report("fast", {0x00, 2, 0, 0});
   std::vector<std::string> while_blocked;
-  for (const BMessage& message : blocking.Messages()) while_blocked.push_back(testing_support::Summarize(message));
+  for (const BMessage& message : blocking.Messages())
+    while_blocked.push_back(testing_support::Summarize(message));
   EXPECT_THAT(while_blocked, ElementsAre("down 1 1", "move 2 0", "up 0"));
 
-  blocking.Release();
+  blocking.Open();
   ASSERT_TRUE(bus.WaitAllHandled());
   std::vector<std::string> after;
-  for (const BMessage& message : blocking.Messages()) after.push_back(testing_support::Summarize(message));
+  for (const BMessage& message : blocking.Messages())
+    after.push_back(testing_support::Summarize(message));
   EXPECT_THAT(after, ElementsAre("down 1 1", "move 2 0", "up 0", "key X", "move 3 0"));
   device.reset();
   platform::SetObserver(&recorder);

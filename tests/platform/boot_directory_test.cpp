@@ -23,8 +23,7 @@ TEST_P(ResolvePathTest, MapsBootPathsIntoTheBootDirectory) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolvePathTest,
     ::testing::Values(PathCase{"/boot/home/intelli.log", "/tmp/boot-here/home/intelli.log"},
-                      PathCase{"/boot", "/tmp/boot-here"},
-                      PathCase{"/boot/", "/tmp/boot-here"},
+                      PathCase{"/boot", "/tmp/boot-here"}, PathCase{"/boot/", "/tmp/boot-here"},
                       PathCase{"/boot/home/../x", "/tmp/boot-here/x"},
                       PathCase{"/boot/../etc/passwd", "/tmp/boot-here/etc/passwd"},
                       PathCase{"/boot/home/../../../etc", "/tmp/boot-here/etc"},

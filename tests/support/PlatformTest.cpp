@@ -21,7 +21,8 @@ std::string Local(const std::string& path) {
 }  // namespace
 
 void PlatformTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "scrollwick-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "scrollwick-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   boot_directory = pattern;
   std::filesystem::create_directories(boot_directory + "/home/config/settings");
@@ -48,7 +49,9 @@ void PlatformTest::WriteBootFile(const std::string& path, const std::string& con
   std::ofstream(local, std::ios::binary | std::ios::trunc) << content;
 }
 
-void PlatformTest::WriteSettings(const std::string& content) { WriteBootFile(kSettingsPath, content); }
+void PlatformTest::WriteSettings(const std::string& content) {
+  WriteBootFile(kSettingsPath, content);
+}
 
 void PlatformTest::RemoveBootFile(const std::string& path) {
   std::error_code ignored;
@@ -62,6 +65,8 @@ std::string PlatformTest::ReadBootFile(const std::string& path) const {
   return content.str();
 }
 
-void PlatformTest::Advance(bigtime_t microseconds) { platform::AdvanceVirtualClock(microseconds); }
+void PlatformTest::Advance(bigtime_t microseconds) {
+  platform::AdvanceVirtualClock(microseconds);
+}
 
 }  // namespace testing_support

@@ -7,7 +7,9 @@
 namespace testing_support {
 namespace {
 
-const char* Outcome(status_t result) { return result == B_OK ? "ok" : "fail"; }
+const char* Outcome(status_t result) {
+  return result == B_OK ? "ok" : "fail";
+}
 
 }  // namespace
 

@@ -39,7 +39,8 @@ class RecordingObserver : public platform::Observer {
   // The enqueued messages, in order.
   std::vector<BMessage> Messages() const;
   std::vector<platform::RegisteredDevice> Registrations() const;
-  // Blocks until at least `count` messages were enqueued; false if that took more than a few seconds.
+  // Blocks until at least `count` messages were enqueued; false if that took more than a few
+  // seconds.
   bool WaitForMessages(size_t count) const;
   void Clear();
 

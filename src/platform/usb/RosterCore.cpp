@@ -6,7 +6,9 @@
 
 namespace platform::usb {
 
-RosterCore::~RosterCore() { Abandon(); }
+RosterCore::~RosterCore() {
+  Abandon();
+}
 
 void RosterCore::Start() {
   std::lock_guard lifecycle(lifecycle_mutex_);

@@ -1,5 +1,5 @@
-// The kit's machinery behind USBRoster: the watch on the backend, the one callback lock, the devices
-// the roster holds, and the kit's own thread that delivers hot-plug events.
+// The kit's machinery behind USBRoster: the watch on the backend, the one callback lock, the
+// devices the roster holds, and the kit's own thread that delivers hot-plug events.
 #pragma once
 
 #include <condition_variable>

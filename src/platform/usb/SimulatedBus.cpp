@@ -221,13 +221,16 @@ bool SimulatedBus::WaitAllHandled(std::chrono::milliseconds wait) {
   }
   const auto deadline = Clock::now() + wait;
   for (const auto& state : devices) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (!WaitForRest(*state, std::max(left, std::chrono::milliseconds(0)))) return false;
   }
   return true;
 }
 
-bool SimulatedBus::IsPlugged(const std::string& name) const { return Find(name) != nullptr; }
+bool SimulatedBus::IsPlugged(const std::string& name) const {
+  return Find(name) != nullptr;
+}
 
 std::vector<std::string> SimulatedBus::PluggedNames() const {
   std::lock_guard lock(mutex_);

@@ -21,10 +21,10 @@ namespace platform::usb {
 struct SimulatedDevice {
   std::string name;
   DeviceDescriptor descriptor;
-  bool open_fails = false;             // InitCheck fails
-  bool configuration_refused = false;  // SetConfiguration fails
+  bool open_fails = false;                 // InitCheck fails
+  bool configuration_refused = false;      // SetConfiguration fails
   int configurations_before_refusal = -1;  // when not negative: that many succeed, then all fail
-  bool control_refused = false;        // every control transfer fails
+  bool control_refused = false;            // every control transfer fails
 };
 
 // A wheel mouse: vendor 0x045E, one configuration whose interface 0 has the interrupt IN endpoint

@@ -15,10 +15,14 @@ status_t USBEndpoint::InterruptTransfer(void* data, uint32 length, uint32* actua
   return status;
 }
 
-void USBEndpoint::CancelTransfers() const { device_->backend_->CancelTransfers(descriptor_.address); }
+void USBEndpoint::CancelTransfers() const {
+  device_->backend_->CancelTransfers(descriptor_.address);
+}
 
-USBInterface::USBInterface(USBDevice* device, const platform::usb::InterfaceDescriptor& descriptor) {
-  for (const auto& endpoint : descriptor.endpoints) endpoints_.push_back(USBEndpoint(device, endpoint));
+USBInterface::USBInterface(USBDevice* device,
+                           const platform::usb::InterfaceDescriptor& descriptor) {
+  for (const auto& endpoint : descriptor.endpoints)
+    endpoints_.push_back(USBEndpoint(device, endpoint));
 }
 
 const USBEndpoint* USBInterface::EndpointAt(uint32 index) const {
@@ -48,9 +52,15 @@ USBDevice::USBDevice(std::unique_ptr<BackendDevice> backend)
 
 USBDevice::~USBDevice() = default;
 
-uint16 USBDevice::VendorID() const { return backend_->Descriptor().vendor_id; }
-uint16 USBDevice::ProductID() const { return backend_->Descriptor().product_id; }
-const char* USBDevice::Name() const { return backend_->Name().c_str(); }
+uint16 USBDevice::VendorID() const {
+  return backend_->Descriptor().vendor_id;
+}
+uint16 USBDevice::ProductID() const {
+  return backend_->Descriptor().product_id;
+}
+const char* USBDevice::Name() const {
+  return backend_->Name().c_str();
+}
 
 const USBConfiguration* USBDevice::ConfigurationAt(uint32 index) const {
   return index < configurations_.size() ? configurations_[index].get() : nullptr;

@@ -5,11 +5,17 @@ USBRoster::USBRoster() : core_(std::make_unique<platform::usb::RosterCore>(this)
 
 // A subclass stops the roster in its own destructor; by now its part of the object is gone, so a
 // watch still running ends without calling back into it.
-USBRoster::~USBRoster() { core_->Abandon(); }
+USBRoster::~USBRoster() {
+  core_->Abandon();
+}
 
-void USBRoster::Start() { core_->Start(); }
+void USBRoster::Start() {
+  core_->Start();
+}
 
-void USBRoster::Stop() { core_->Stop(); }
+void USBRoster::Stop() {
+  core_->Stop();
+}
 
 namespace platform::usb {
 namespace {
@@ -23,6 +29,8 @@ Backend& CurrentBackend() {
   return backend != nullptr ? *backend : DefaultSimulatedBus();
 }
 
-void SetBackend(Backend* backend) { chosen_backend.store(backend); }
+void SetBackend(Backend* backend) {
+  chosen_backend.store(backend);
+}
 
 }  // namespace platform::usb
