@@ -17,8 +17,7 @@ bool IsDeskbar(const app_info& info) {
   return std::strcmp(info.signature, kDeskbarSignature) == 0;
 }
 
-// Not the empty rectangle (0, 0, -1, -1): the desktop is told to minimise without animation from
-// a point at the origin.
+// A rectangle of four zeros, not the empty BRect (0, 0, -1, -1), and no zoom animation.
 void Minimize(const app_info& info) {
   do_minimize_team(BRect(0, 0, 0, 0), info.team, false);
 }

@@ -25,7 +25,7 @@ class BMessenger {
   // The running application with this signature; with `team` -1, the first in the roster's list,
   // else that team, which must have the signature (a null signature accepts any). `result` gets
   // B_OK, or B_BAD_TEAM_ID when no such application runs.
-  BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
+  explicit BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
   ~BMessenger();
   BMessenger(const BMessenger&) = default;
   BMessenger& operator=(const BMessenger&) = default;
