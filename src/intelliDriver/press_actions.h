@@ -20,4 +20,18 @@ void PressEnter(IntelliMouseUSBInputDevice& device);
 void PressSpace(IntelliMouseUSBInputDevice& device);
 void TypeText(IntelliMouseUSBInputDevice& device, const char* text);
 
+// Programs: the text as a shell command line, or as the path of a file to launch.
+void RunCommand(const char* text);
+void LaunchFile(const char* text);
+
+// Shows the workspace `step` away from the current one.
+void StepWorkspace(int32 step);
+
+// The fixed command line of a media code (27 to 33, 35 to 41); null for any other code.
+const char* MediaCommandLine(int32 code);
+void RunMediaCommand(int32 code);
+
+// The browser command's what-code for codes 21 to 25; 0 for any other code.
+uint32 BrowserCommand(int32 code);
+
 }  // namespace press_actions

@@ -17,7 +17,7 @@ using platform::usb::WheelMouse;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class RosterTest : public testing_support::AddonTest {
+class MouseRosterTest : public testing_support::AddonTest {
  protected:
   void SetUp() override {
     AddonTest::SetUp();
@@ -47,7 +47,7 @@ struct AcceptanceCase {
   bool configured;  // configuration 0 active afterwards
 };
 
-class AcceptanceTest : public RosterTest, public ::testing::WithParamInterface<AcceptanceCase> {};
+class AcceptanceTest : public MouseRosterTest, public ::testing::WithParamInterface<AcceptanceCase> {};
 
 TEST_P(AcceptanceTest, AcceptsOnlyWheelMiceOfTheKnownVendors) {
   SimulatedDevice device = WheelMouse("d");
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RosterTest, NothingAtAllIsDoneToADeviceThatDoesNotOpen) {
+TEST_F(MouseRosterTest, NothingAtAllIsDoneToADeviceThatDoesNotOpen) {
   SimulatedDevice device = WheelMouse("d");
   device.open_fails = true;
   ASSERT_TRUE(bus.Plug(device));
@@ -109,7 +109,7 @@ TEST_F(RosterTest, NothingAtAllIsDoneToADeviceThatDoesNotOpen) {
   EXPECT_THAT(recorder.Lines("control"), IsEmpty());
 }
 
-TEST_F(RosterTest, DeviceAddedKeepsEveryDeviceSoItsRemovalIsSeen) {
+TEST_F(MouseRosterTest, DeviceAddedKeepsEveryDeviceSoItsRemovalIsSeen) {
   StartRoster();
   SimulatedDevice keyboard = WheelMouse("keyboard", 0x1234);
   ASSERT_TRUE(bus.Plug(keyboard));
@@ -119,7 +119,7 @@ TEST_F(RosterTest, DeviceAddedKeepsEveryDeviceSoItsRemovalIsSeen) {
   EXPECT_THAT(recorder.Lines("control"), ElementsAre("control m1 21 0b 1 0 0 ok"));
 }
 
-TEST_F(RosterTest, RemovingOneOfTwoMiceLeavesTheOther) {
+TEST_F(MouseRosterTest, RemovingOneOfTwoMiceLeavesTheOther) {
   StartRoster();
   PlugMouse("m1");
   PlugMouse("m2");
@@ -131,7 +131,7 @@ TEST_F(RosterTest, RemovingOneOfTwoMiceLeavesTheOther) {
   EXPECT_EQ(EventSummaries().size(), 1u);
 }
 
-TEST_F(RosterTest, RemovingAnUnlistedDeviceOfAnAcceptedVendorChangesNothing) {
+TEST_F(MouseRosterTest, RemovingAnUnlistedDeviceOfAnAcceptedVendorChangesNothing) {
   StartRoster();
   PlugMouse("m1");
   SimulatedDevice keyboard = WheelMouse("keyboard");
@@ -143,7 +143,7 @@ TEST_F(RosterTest, RemovingAnUnlistedDeviceOfAnAcceptedVendorChangesNothing) {
   EXPECT_EQ(roster->Mice().size(), 1u);
 }
 
-TEST_F(RosterTest, RemovingAnotherVendorsDeviceResetsEveryMouseInOrder) {
+TEST_F(MouseRosterTest, RemovingAnotherVendorsDeviceResetsEveryMouseInOrder) {
   StartRoster();
   SimulatedDevice refusing = WheelMouse("m1");
   refusing.control_refused = true;  // a refusal does not stop the walk
@@ -156,7 +156,7 @@ TEST_F(RosterTest, RemovingAnotherVendorsDeviceResetsEveryMouseInOrder) {
               ElementsAre("control m1 21 0b 1 0 0 fail", "control m2 21 0b 1 0 0 ok"));
 }
 
-TEST_F(RosterTest, StopDropsEveryMouseWithoutResettingThem) {
+TEST_F(MouseRosterTest, StopDropsEveryMouseWithoutResettingThem) {
   ASSERT_TRUE(bus.Plug(WheelMouse("hub", 0x8087)));
   for (const char* name : {"m1", "m2", "m3"}) ASSERT_TRUE(bus.Plug(WheelMouse(name)));
   StartRoster();
@@ -170,7 +170,7 @@ TEST_F(RosterTest, StopDropsEveryMouseWithoutResettingThem) {
   EXPECT_EQ(recorder.Lines("thread-").size(), 3u);
 }
 
-TEST_F(RosterTest, StartAfterStopAcceptsTheMiceAgainButNeverResetsThem) {
+TEST_F(MouseRosterTest, StartAfterStopAcceptsTheMiceAgainButNeverResetsThem) {
   PlugMouse("m1");
   StartRoster();
   roster->Stop();
@@ -182,7 +182,7 @@ TEST_F(RosterTest, StartAfterStopAcceptsTheMiceAgainButNeverResetsThem) {
   EXPECT_THAT(recorder.Lines("control"), IsEmpty());
 }
 
-TEST_F(RosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReader) {
+TEST_F(MouseRosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReader) {
   SimulatedDevice device = WheelMouse("m1");
   device.configurations_before_refusal = 1;  // the roster's request succeeds, the reader's fails
   ASSERT_TRUE(bus.Plug(device));
@@ -203,7 +203,7 @@ TEST_F(RosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReader) {
   EXPECT_EQ(intelliDevice::count, 0);
 }
 
-TEST_F(RosterTest, DestroyingAWatchingRosterDropsItsMiceThroughTheNormalPath) {
+TEST_F(MouseRosterTest, DestroyingAWatchingRosterDropsItsMiceThroughTheNormalPath) {
   for (const char* name : {"m1", "m2", "m3"}) ASSERT_TRUE(bus.Plug(WheelMouse(name)));
   StartRoster();
   ASSERT_EQ(platform::CountLiveThreads(), 3u);
@@ -213,7 +213,7 @@ TEST_F(RosterTest, DestroyingAWatchingRosterDropsItsMiceThroughTheNormalPath) {
   EXPECT_EQ(recorder.Lines("thread-").size(), 3u);
 }
 
-TEST_F(RosterTest, MiceArriveAfterStartOnTheKitsThread) {
+TEST_F(MouseRosterTest, MiceArriveAfterStartOnTheKitsThread) {
   StartRoster();
   PlugMouse("late");
   EXPECT_EQ(roster->Mice().size(), 1u);

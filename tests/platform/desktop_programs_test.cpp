@@ -1,0 +1,122 @@
+// The shell and the launcher: each tells the observer what it was asked, runs it unless the
+// desktop is in dry run, and hands commands and paths over exactly as given.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/desktop/Entry.h"
+#include "platform/desktop/Roster.h"
+#include "platform/desktop/Shell.h"
+#include "support/DesktopTest.h"
+#include "support/Fifo.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ProgramsTest : public testing_support::DesktopTest {
+ protected:
+  std::string Local(const std::string& relative) { return boot_directory + "/" + relative; }
+  bool LocalExists(const std::string& relative) { return std::filesystem::exists(Local(relative)); }
+  // An executable script under the boot directory.
+  void WriteScript(const std::string& path, const std::string& body) {
+    WriteBootFile(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(Local(path.substr(std::string("/boot/").size())),
+                                 std::filesystem::perms::owner_all);
+  }
+  status_t LaunchPath(const char* path) {
+    BEntry entry(path, false);
+    entry_ref ref;
+    entry.GetRef(&ref);
+    return be_roster->Launch(&ref, nullptr, nullptr);
+  }
+};
+
+TEST_F(ProgramsTest, ShellRunsTheExactLineAndWaitsForIt) {
+  desktop().SetDryRun(false);
+  const std::string out = Local("home/out");
+  const std::string line =
+      "printf '%s\\n' one two | wc -l > '" + out + "' && echo $((40+2)) >> '" + out + "'; exit 3";
+  const int status = platform::RunShellCommand(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(ReadBootFile("/boot/home/out"), "2\n42\n");
+  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+}
+
+TEST_F(ProgramsTest, ALineThatLooksLikeAnOptionIsStillACommand) {
+  desktop().SetDryRun(false);
+  const int status = platform::RunShellCommand("-e 2>/dev/null");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 127) << "the shell looked for a command named -e";
+}
+
+TEST_F(ProgramsTest, AnEmptyLineRunsNothing) {
+  desktop().SetDryRun(false);
+  const int status = platform::RunShellCommand("");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_THAT(DesktopEffects(), ElementsAre("system "));
+}
+
+TEST_F(ProgramsTest, DryRunReportsTheLineWithoutRunningIt) {
+  const std::string line = "touch '" + Local("home/touched") + "'";
+  EXPECT_EQ(platform::RunShellCommand(line.c_str()), 0);
+  EXPECT_FALSE(LocalExists("home/touched"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+}
+
+TEST_F(ProgramsTest, NoLineIsNoCommand) {
+  EXPECT_EQ(platform::RunShellCommand(nullptr), -1);
+  EXPECT_THAT(DesktopEffects(), IsEmpty());
+}
+
+TEST_F(ProgramsTest, LaunchRunsTheFileItselfWithNoShellAndNoArguments) {
+  desktop().SetDryRun(false);
+  testing_support::Fifo fifo(Local("home/fifo"));
+  // A name a shell would split, substitute and cut short.
+  const std::string path = "/boot/home/odd name; touch pwned $(id)";
+  WriteScript(path, "printf '%s|%s\\n' \"$0\" \"$#\" > '" + fifo.path() + "'\n");
+
+  team_id team = 0;
+  BEntry entry(path.c_str(), false);
+  entry_ref ref;
+  ASSERT_EQ(entry.GetRef(&ref), B_OK);
+  EXPECT_EQ(be_roster->Launch(&ref, nullptr, &team), B_OK);
+  EXPECT_EQ(team, -1);
+  EXPECT_EQ(fifo.ReadLine(), Local("home/odd name; touch pwned $(id)") + "|0");
+  EXPECT_THAT(DesktopEffects(), ElementsAre("launch " + path + " ok"));
+}
+
+TEST_F(ProgramsTest, DryRunLaunchReportsWhetherItCouldStart) {
+  WriteScript("/boot/home/tool", "touch '" + Local("home/ran") + "'\n");
+  EXPECT_EQ(LaunchPath("/boot/home/tool"), B_OK);
+  EXPECT_EQ(LaunchPath("/boot/home/missing"), B_ENTRY_NOT_FOUND);
+  EXPECT_FALSE(LocalExists("home/ran"));
+  EXPECT_THAT(DesktopEffects(),
+              ElementsAre("launch /boot/home/tool ok", "launch /boot/home/missing fail"));
+}
+
+TEST_F(ProgramsTest, NothingToLaunchFailsAndIsReported) {
+  desktop().SetDryRun(false);
+  EXPECT_EQ(LaunchPath("/boot/home/missing"), B_ENTRY_NOT_FOUND);
+  EXPECT_EQ(LaunchPath(""), B_ENTRY_NOT_FOUND);
+  EXPECT_EQ(be_roster->Launch(nullptr), B_ENTRY_NOT_FOUND);
+  EXPECT_THAT(DesktopEffects(),
+              ElementsAre("launch /boot/home/missing fail", "launch  fail", "launch  fail"));
+}
+
+TEST_F(ProgramsTest, ADocumentGoesToTheOpenerWhenThereIsOne) {
+  WriteBootFile("/boot/home/page.html", "<p>");
+  const bool opener = ::access("/usr/bin/xdg-open", X_OK) == 0;
+  EXPECT_EQ(LaunchPath("/boot/home/page.html"), opener ? B_OK : B_LAUNCH_FAILED);
+}
+
+}  // namespace
