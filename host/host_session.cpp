@@ -51,9 +51,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
 }
 
 HostSession::~HostSession() {
+  // A device still loaded at the end of the script is destroyed first, while the signals are still
+  // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
+  if (device_) device_->Unload();
   signals_.reset();
   runner_.reset();
-  device_.reset();  // a device still loaded at the end of the script is destroyed here
+  device_.reset();
   platform_.reset();
   bus_.reset();
   observer_.reset();

@@ -1,7 +1,7 @@
 // One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
 // simulated bus, the platform set up, the device holder, the runner and the signal watcher. Built
-// in that order and torn down in the reverse one, so the device is gone before the platform it
-// used, and no signal is handled once the runner is gone.
+// in that order and torn down in the reverse one, except that a loaded device is destroyed first,
+// so it is gone before the platform it used, and no signal is handled once the runner is gone.
 #pragma once
 
 #include <cstdio>

@@ -54,8 +54,11 @@ std::optional<int64> ParseInteger(std::string_view word, int64 min, int64 max, s
     }
   }
   if (!negative) {
-    if (value == kLowest) overflow = true;
-    value = -value;
+    if (value == kLowest) {
+      overflow = true;
+    } else {
+      value = -value;
+    }
   }
   if (overflow || value < min || value > max) {
     error = fmt::format("{} is out of range ({} to {})", SpellWord(word), min, max);
@@ -105,9 +108,9 @@ std::optional<uint8> ParseHexByte(std::string_view word, std::string& error) {
   if (HasHexPrefix(digits)) digits.remove_prefix(2);
   int value = 0;
   bool valid = !digits.empty() && digits.size() <= 2;
-  for (const char c : digits) {
-    const int digit = DigitValue(c, 16);
-    if (digit < 0) valid = false;
+  for (size_t i = 0; valid && i < digits.size(); ++i) {
+    const int digit = DigitValue(digits[i], 16);
+    valid = digit >= 0;
     value = value * 16 + digit;
   }
   if (!valid) {

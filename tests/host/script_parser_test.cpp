@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"report m1 nowait", "'report' takes 1 to 4 hex bytes, not 0"},
         BadLine{"report m1 1 2 3 4 5", "'report' takes 1 to 4 hex bytes, not 5"},
         BadLine{"report m1 100", "100 is not a hex byte (00 to ff)"},
+        BadLine{"report m1 0xfffffffffffffffff",
+                "0xfffffffffffffffff is not a hex byte (00 to ff)"},
         BadLine{"report m1 0x", "0x is not a hex byte (00 to ff)"},
         BadLine{"report m1 -1", "-1 is not a hex byte (00 to ff)"},
         BadLine{"fail m1 0", "a count: 0 is out of range (1 to 100)"},
