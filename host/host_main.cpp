@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <optional>
+#include <string>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "host_session.h"
 #include "script/parser.h"
@@ -28,23 +28,31 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "input_server: %s\n", message.c_str());
 }
 
+// The whole of a file descriptor; false, with errno set, when reading fails.
+bool ReadAll(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count == 0) return true;
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    text.append(buffer, static_cast<size_t>(count));
+  }
+}
+
 std::optional<ScriptSource> ReadScript(const std::optional<std::string>& path) {
-  if (path && *path == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    return ScriptSource{"<stdin>", text.str()};
-  }
-  const std::string file = path ? *path : (HostDirectory() / kDemoFile).string();
-  std::ifstream stream(file, std::ios::binary);
-  std::string text;
-  if (stream.is_open()) {
-    text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  }
-  if (!stream.is_open() || stream.bad()) {
-    Complain(fmt::format("cannot read the script {}: {}", file, std::strerror(errno)));
+  const bool from_stdin = path && *path == "-";
+  ScriptSource source;
+  source.name = from_stdin ? "<stdin>" : path ? *path : (HostDirectory() / kDemoFile).string();
+  const int fd = from_stdin ? STDIN_FILENO : open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool complete = fd >= 0 && ReadAll(fd, source.text);
+  const int error = errno;
+  if (fd >= 0 && !from_stdin) close(fd);
+  if (!complete) {
+    Complain(fmt::format("cannot read the script {}: {}", source.name, std::strerror(error)));
     return std::nullopt;
   }
-  return ScriptSource{file, std::move(text)};
+  return source;
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ or 0x hex and may be negative; a duration is a number with us, ms or s.
           [type=interrupt|bulk] [dir=in|out] [packet=N] [control=fail]
   unplug ID   report ID B0 [B1 B2 B3] [nowait]   fail ID [COUNT] [nowait]   sync [ID]
   sleep DURATION
-The script's clock is virtual: it starts at 0 and moves only by advance. Waits for the
-roster and the readers are bounded (5 s).
+Report bytes are hex (buttons, X, Y, wheel). The script's clock is virtual: it starts at 0
+and moves only by advance. Waits for the roster and the readers are bounded (5 s).
+README.md, "Host and scenario scripts", has the whole reference.
 
 Trace kinds: register, event, usb, thread, log, system, launch, workspace, minimize,
 message; with --format json one object a line, with a "kind" member. What the add-on
@@ -52,8 +53,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   std::string boot;
   std::string trace;
   std::string format = "text";
-  app.add_option("SCRIPT", script, "Scenario script to run, - for standard input")
-      ->type_name("SCRIPT");
+  app.add_option("SCRIPT", script, "Scenario script to run, - for standard input")->type_name("");
   app.add_option("--addon", addon, "The add-on to load (default: scrollwick beside the host)")
       ->type_name("PATH");
   app.add_option("--boot", boot,
@@ -61,7 +61,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "temporary directory, removed at exit)")
       ->type_name("DIR");
   app.add_option("--format", format, "Trace format")
-      ->type_name("text|json")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json"}));
   app.add_option("--trace", trace, "Write the trace to FILE instead of standard output")
       ->type_name("FILE");

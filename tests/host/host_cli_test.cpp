@@ -50,11 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         StdinError{"load\nunplug m1\n", "<stdin>:2: no device m1 is plugged\n"},
         StdinError{"load\nfile /boot/x \"open\n", "<stdin>:2: unterminated quoted word\n"}));
 
-TEST(ScriptErrorTest, AnUnreadableScriptIsAUsageError) {
-  const ChildResult result = RunChild({kHostPath, "/nonexistent/x.scenario"});
+class UnreadableScriptTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UnreadableScriptTest, IsAUsageErrorNamingTheScript) {
+  const ChildResult result = RunChild({kHostPath, GetParam()});
   EXPECT_EQ(result.exit_status, 2);
-  EXPECT_NE(result.err.find("/nonexistent/x.scenario"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("cannot read the script " + GetParam()), std::string::npos)
+      << result.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnreadableScriptTest,
+                         ::testing::Values("/nonexistent/x.scenario", kExamplesDir.string()));
 
 TEST(OptionErrorTest, ABadOptionIsAUsageError) {
   const ChildResult result = RunChild({kHostPath, "--format", "yaml", "-"}, "load\n");
