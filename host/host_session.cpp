@@ -53,6 +53,9 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
 HostSession::~HostSession() {
   // A device still loaded at the end of the script is destroyed first, while the signals are still
   // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
+  // A run ended by SIGINT or SIGTERM stops the device before destroying it, as the input server
+  // does when it goes down.
+  if (device_ && runner_ && runner_->Canceled()) device_->Stop();
   if (device_) device_->Unload();
   signals_.reset();
   runner_.reset();
