@@ -15,8 +15,11 @@ for fuzzer in build/fuzz/bin/*_fuzzer; do
   name=$(basename "$fuzzer" _fuzzer)
   mkdir -p "$work/$name"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/$name/"
+  # The example scenarios are real scripts: good seeds for the script parser.
+  [ "$name" = script_parser ] && cp examples/*.scenario "$work/$name/"
   echo "=== fuzzing $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" \
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/" \
     "$work/$name" 2>"$work/$name.log" || {
     tail -n 60 "$work/$name.log"
     echo "fuzzer $name found a problem" >&2

@@ -1,0 +1,111 @@
+#include "host_main.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "host_session.h"
+#include "script/parser.h"
+
+namespace {
+
+constexpr const char* kDemoFile = "demo.scenario";
+constexpr const char* kAddonFile = "scrollwick";
+
+struct ScriptSource {
+  std::string name;  // as diagnostics name it
+  std::string text;
+};
+
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "input_server: %s\n", message.c_str());
+}
+
+// The whole of a file descriptor; false, with errno set, when reading fails.
+bool ReadAll(int fd, std::string& text) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count == 0) return true;
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    text.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+std::optional<ScriptSource> ReadScript(const std::optional<std::string>& path) {
+  const bool from_stdin = path && *path == "-";
+  ScriptSource source;
+  source.name = from_stdin ? "<stdin>" : path ? *path : (HostDirectory() / kDemoFile).string();
+  const int fd = from_stdin ? STDIN_FILENO : open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool complete = fd >= 0 && ReadAll(fd, source.text);
+  const int error = errno;
+  if (fd >= 0 && !from_stdin) close(fd);
+  if (!complete) {
+    Complain(fmt::format("cannot read the script {}: {}", source.name, std::strerror(error)));
+    return std::nullopt;
+  }
+  return source;
+}
+
+}  // namespace
+
+std::filesystem::path HostDirectory() {
+  std::error_code failure;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+  return failure ? std::filesystem::current_path(failure) : self.parent_path();
+}
+
+int RunHost(const Options& options) {
+  const std::optional<ScriptSource> source = ReadScript(options.script);
+  if (!source) return kExitUsage;
+  const script::ParsedScript parsed = script::CompileScript(source->text);
+  if (!parsed.errors.empty()) {
+    for (const script::Diagnostic& error : parsed.errors) {
+      std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), error.line, error.message.c_str());
+    }
+    return kExitUsage;
+  }
+
+  SessionSettings settings;
+  settings.addon_path = options.addon ? *options.addon : (HostDirectory() / kAddonFile).string();
+  settings.boot = options.boot;
+  settings.format = options.format;
+  settings.trace_path = options.trace;
+  settings.dry_run = options.dry_run;
+  std::string error;
+  int exit_code = kExitSuccess;
+  std::unique_ptr<HostSession> session = HostSession::Open(settings, error, exit_code);
+  if (!session) {
+    Complain(error);
+    return exit_code;
+  }
+
+  const Runner::Result result = session->Run(parsed.steps);
+  switch (result.outcome) {
+    case Runner::Outcome::kCompleted:
+    case Runner::Outcome::kCanceled:
+      break;
+    case Runner::Outcome::kFailed:
+      std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), result.line,
+                   result.message.c_str());
+      exit_code = kExitFailure;
+      break;
+    case Runner::Outcome::kTimedOut:
+      // Whatever did not settle may never do so; a teardown could wait for it forever.
+      std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), result.line,
+                   result.message.c_str());
+      session->Abandon();
+      std::fflush(nullptr);
+      std::_Exit(kExitFailure);
+  }
+  session.reset();  // stops and destroys the device, then puts the platform back
+  return exit_code;
+}

@@ -1,0 +1,86 @@
+#include "host_session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/InputServerDevice.h"
+
+std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
+                                               int& exit_code) {
+  std::unique_ptr<HostSession> session(new HostSession);
+  session->module_ = AddonModule::Open(settings.addon_path, error);
+  if (!session->module_) {
+    exit_code = kExitFailure;
+    return nullptr;
+  }
+  session->boot_ = BootRoot::Prepare(settings.boot, error);
+  if (!session->boot_) {
+    exit_code = kExitUsage;
+    return nullptr;
+  }
+  if (settings.trace_path) {
+    session->trace_file_ = std::fopen(settings.trace_path->c_str(), "we");
+    if (session->trace_file_ == nullptr) {
+      error = fmt::format("cannot write the trace to {}: {}", *settings.trace_path,
+                          std::strerror(errno));
+      exit_code = kExitUsage;
+      return nullptr;
+    }
+  } else {
+    session->trace_file_ = stdout;
+  }
+
+  session->format_ =
+      settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
+  session->writer_ = std::make_unique<trace::TraceWriter>(session->trace_file_);
+  session->observer_ = std::make_unique<trace::TraceObserver>(*session->format_, *session->writer_);
+  session->bus_ = std::make_unique<platform::usb::SimulatedBus>();
+  session->platform_ = std::make_unique<PlatformSetup>(session->boot_->Path(), *session->bus_,
+                                                       *session->observer_, settings.dry_run);
+  trace::TraceObserver* observer = session->observer_.get();
+  session->device_ = std::make_unique<DeviceHost>(
+      *session->module_, [observer] { return observer->RegisteredDevice(); });
+  session->runner_ = std::make_unique<Runner>(*session->bus_, *session->device_);
+  HostSession* self = session.get();
+  session->signals_ = std::make_unique<SignalWatcher>(
+      std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });
+  return session;
+}
+
+HostSession::~HostSession() {
+  // A device still loaded at the end of the script is destroyed first, while the signals are still
+  // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
+  // A run ended by SIGINT or SIGTERM stops the device before destroying it, as the input server
+  // does when it goes down.
+  if (device_ && runner_ && runner_->Canceled()) device_->Stop();
+  if (device_) device_->Unload();
+  signals_.reset();
+  runner_.reset();
+  device_.reset();
+  platform_.reset();
+  bus_.reset();
+  observer_.reset();
+  writer_.reset();
+  if (trace_file_ != nullptr && trace_file_ != stdout) std::fclose(trace_file_);
+  boot_.reset();
+  module_.reset();
+}
+
+void HostSession::OnSignal(int signal) {
+  if (signal == SIGHUP) {
+    // Daemons re-read their configuration on a hang-up; for the add-on that is this notice.
+    if (!device_->Control(B_MOUSE_ACCELERATION_CHANGED)) {
+      std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
+    }
+    return;
+  }
+  runner_->Cancel();
+}
+
+void HostSession::Abandon() {
+  std::fflush(trace_file_);
+  boot_.reset();
+}

@@ -1,0 +1,64 @@
+// One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
+// simulated bus, the platform set up, the device holder, the runner and the signal watcher. Built
+// in that order and torn down in the reverse one, except that a loaded device is destroyed first,
+// so it is gone before the platform it used, and no signal is handled once the runner is gone.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "addon_module.h"
+#include "boot_root.h"
+#include "device_host.h"
+#include "options.h"
+#include "platform/usb/SimulatedBus.h"
+#include "platform_setup.h"
+#include "runner.h"
+#include "signal_watcher.h"
+#include "trace/trace_observer.h"
+
+struct SessionSettings {
+  std::string addon_path;
+  std::optional<std::string> boot;
+  TraceFormatKind format = TraceFormatKind::kText;
+  std::optional<std::string> trace_path;  // none: standard output
+  bool dry_run = false;
+};
+
+class HostSession {
+ public:
+  // On failure, null with `error` and the exit status it calls for.
+  static std::unique_ptr<HostSession> Open(const SessionSettings& settings, std::string& error,
+                                           int& exit_code);
+  ~HostSession();
+
+  Runner::Result Run(const std::vector<script::Step>& steps) { return runner_->Run(steps); }
+  SignalWatcher& Signals() { return *signals_; }
+  const std::string& BootDirectory() const { return boot_->Path(); }
+  // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
+  // directory goes, and nothing else is touched.
+  void Abandon();
+
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+ private:
+  HostSession() = default;
+
+  // What SIGHUP, SIGINT and SIGTERM ask of the run.
+  void OnSignal(int signal);
+
+  std::unique_ptr<AddonModule> module_;
+  std::unique_ptr<BootRoot> boot_;
+  std::FILE* trace_file_ = nullptr;  // owned unless it is stdout
+  std::unique_ptr<trace::TraceFormat> format_;
+  std::unique_ptr<trace::TraceWriter> writer_;
+  std::unique_ptr<trace::TraceObserver> observer_;
+  std::unique_ptr<platform::usb::SimulatedBus> bus_;
+  std::unique_ptr<PlatformSetup> platform_;
+  std::unique_ptr<DeviceHost> device_;
+  std::unique_ptr<Runner> runner_;
+  std::unique_ptr<SignalWatcher> signals_;
+};

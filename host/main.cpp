@@ -1,0 +1,12 @@
+// input_server: the host that loads the scrollwick add-on and runs scenario scripts on a simulated
+// USB bus. See README.md, "Host and scenario scripts".
+#include <iostream>
+
+#include "host_main.h"
+#include "options.h"
+
+int main(int argc, char** argv) {
+  const CommandLine command_line = ParseCommandLine(argc, argv, std::cout, std::cerr);
+  if (!command_line.options) return command_line.exit_code;
+  return RunHost(*command_line.options);
+}

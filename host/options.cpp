@@ -1,0 +1,88 @@
+#include "options.h"
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr const char* kDescription =
+    "input_server: stands in for the input server. Loads the scrollwick add-on, runs a scenario "
+    "script on a simulated USB bus and traces every effect the add-on has.";
+
+constexpr const char* kFooter =
+    R"(SCRIPT is a scenario script, - for standard input; without one the demo runs
+(demo.scenario beside the host). The whole script is checked before anything runs.
+
+Scenario script: one command a line; # starts a comment outside a quoted word. A word in
+double quotes may hold blanks and the escapes \\ \" \n \r \t \0 \xHH. Numbers are decimal
+or 0x hex and may be negative; a duration is a number with us, ms or s.
+  pref click_speed|mouse_speed|mouse_accel VALUE|fail   modifiers MASK   advance DURATION
+  file /boot/PATH "CONTENT"   remove /boot/PATH
+  workspaces COUNT CURRENT   app TEAM "SIGNATURE"   quit TEAM   active TEAM|none
+  window TEAM "NAME" L T R B   script-window TEAM "TITLE" L T R B [noresult|noreply]
+  load   start   stop   shutdown   control CODE   unload
+  plug ID [vendor=V] [init=fail] [config=none|fail] [interface=none] [endpoint=none]
+          [type=interrupt|bulk] [dir=in|out] [packet=N] [control=fail]
+  unplug ID   report ID B0 [B1 B2 B3] [nowait]   fail ID [COUNT] [nowait]   sync [ID]
+  sleep DURATION
+Report bytes are hex (buttons, X, Y, wheel). The script's clock is virtual: it starts at 0
+and moves only by advance. Waits for the roster and the readers are bounded (5 s).
+README.md, "Host and scenario scripts", has the whole reference.
+
+Trace kinds: register, event, usb, thread, log, system, launch, workspace, minimize,
+message; with --format json one object a line, with a "kind" member. What the add-on
+prints itself stays on standard output, in place when the trace goes there too.
+
+Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, or a
+step failed or a wait ran out; 2 a bad option or a script error (SCRIPT:LINE: message).
+Signals: SIGHUP sends Control(B_MOUSE_ACCELERATION_CHANGED), so the add-on re-reads its
+settings file; SIGINT and SIGTERM stop and destroy the device and exit 0.)";
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err) {
+  CLI::App app(kDescription, "input_server");
+  app.footer(kFooter);
+  app.set_version_flag("--version", "input_server (scrollwick) 0.1.0");
+
+  Options options;
+  std::string script;
+  std::string addon;
+  std::string boot;
+  std::string trace;
+  std::string format = "text";
+  app.add_option("SCRIPT", script, "Scenario script to run, - for standard input")->type_name("");
+  app.add_option("--addon", addon, "The add-on to load (default: scrollwick beside the host)")
+      ->type_name("PATH");
+  app.add_option("--boot", boot,
+                 "Directory that stands for /boot, created if missing and kept (default: a "
+                 "temporary directory, removed at exit)")
+      ->type_name("DIR");
+  app.add_option("--format", format, "Trace format")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--trace", trace, "Write the trace to FILE instead of standard output")
+      ->type_name("FILE");
+  app.add_flag("--dry-run", options.dry_run,
+               "Trace shell commands and launches without running them");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, out, err);
+    return {std::nullopt, code == 0 ? kExitSuccess : kExitUsage};
+  }
+
+  auto given = [&](const char* name, const std::string& value) -> std::optional<std::string> {
+    if (app.count(name) == 0) return std::nullopt;
+    return value;
+  };
+  options.script = given("SCRIPT", script);
+  options.addon = given("--addon", addon);
+  options.boot = given("--boot", boot);
+  options.trace = given("--trace", trace);
+  options.format = format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
+  return {options, kExitSuccess};
+}

@@ -1,0 +1,31 @@
+// The host's command line. Kept to the options the simulated bus needs; the structure leaves room
+// for a choice of bus, a device listing and recording, which would add members here.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+enum class TraceFormatKind { kText, kJson };
+
+struct Options {
+  std::optional<std::string> script;  // "-" is standard input; none runs the demo
+  std::optional<std::string> addon;   // none: the add-on beside the host
+  std::optional<std::string> boot;    // none: a temporary directory
+  TraceFormatKind format = TraceFormatKind::kText;
+  std::optional<std::string> trace;  // none: standard output
+  bool dry_run = false;
+};
+
+struct CommandLine {
+  std::optional<Options> options;  // none: exit with `exit_code` (help, version or a bad option)
+  int exit_code = 0;
+};
+
+// Help and version go to `out`, complaints to `err`.
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err);
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the add-on, or a run that could not go on
+inline constexpr int kExitUsage = 2;    // a bad option or a script error

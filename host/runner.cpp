@@ -1,0 +1,258 @@
+#include "runner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "platform/BootDirectory.h"
+#include "platform/Clock.h"
+#include "platform/InputPreferences.h"
+#include "platform/desktop/SimulatedDesktop.h"
+#include "simulated_device.h"
+
+namespace fs = std::filesystem;
+using namespace script;
+
+namespace {
+
+constexpr auto kWaitSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(platform::usb::SimulatedBus::kDefaultWait)
+        .count();
+
+const char* CallName(DeviceCall call) {
+  switch (call) {
+    case DeviceCall::kLoad:
+      return "load";
+    case DeviceCall::kStart:
+      return "start";
+    case DeviceCall::kStop:
+      return "stop";
+    case DeviceCall::kShutdown:
+      return "shutdown";
+    case DeviceCall::kUnload:
+      break;
+  }
+  return "unload";
+}
+
+platform::Preference PlatformPreference(PreferenceName which) {
+  switch (which) {
+    case PreferenceName::kClickSpeed:
+      return platform::Preference::kClickSpeed;
+    case PreferenceName::kMouseSpeed:
+      return platform::Preference::kMouseSpeed;
+    case PreferenceName::kMouseAcceleration:
+      break;
+  }
+  return platform::Preference::kMouseAcceleration;
+}
+
+platform::desktop::ScriptAnswer DesktopAnswer(ScriptAnswer answer) {
+  switch (answer) {
+    case ScriptAnswer::kNormal:
+      return platform::desktop::ScriptAnswer::kNormal;
+    case ScriptAnswer::kNoResult:
+      return platform::desktop::ScriptAnswer::kNoResult;
+    case ScriptAnswer::kNoReply:
+      break;
+  }
+  return platform::desktop::ScriptAnswer::kNoReply;
+}
+
+}  // namespace
+
+Runner::Result Runner::Run(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (Canceled()) return {Outcome::kCanceled, step.line, {}};
+    StepResult result =
+        std::visit([this](const auto& command) { return Do(command); }, step.command);
+    if (result.outcome != Outcome::kCompleted) {
+      return {result.outcome, step.line, std::move(result.message)};
+    }
+  }
+  return {Canceled() ? Outcome::kCanceled : Outcome::kCompleted, 0, {}};
+}
+
+void Runner::Cancel() {
+  {
+    std::lock_guard lock(cancel_mutex_);
+    canceled_.store(true);
+  }
+  cancel_changed_.notify_all();
+}
+
+// Platform.
+
+Runner::StepResult Runner::Do(const SetPreference& command) {
+  if (command.value) {
+    platform::SetPreference(PlatformPreference(command.which), *command.value);
+  } else {
+    platform::FailPreference(PlatformPreference(command.which));
+  }
+  return {};
+}
+
+Runner::StepResult Runner::Do(const SetModifiers& command) {
+  platform::SetModifiers(command.mask);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const AdvanceClock& command) {
+  platform::AdvanceVirtualClock(command.microseconds);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const WriteFile& command) {
+  const std::optional<std::string> local = platform::ResolvePath(command.path);
+  if (!local) return {Outcome::kFailed, fmt::format("{} does not resolve", command.path)};
+  std::error_code failure;
+  fs::create_directories(fs::path(*local).parent_path(), failure);
+  std::ofstream file(*local, std::ios::binary | std::ios::trunc);
+  file.write(command.content.data(), static_cast<std::streamsize>(command.content.size()));
+  file.close();
+  if (failure || !file) {
+    return {Outcome::kFailed, fmt::format("cannot write {}{}", command.path,
+                                          failure ? ": " + failure.message() : "")};
+  }
+  return {};
+}
+
+Runner::StepResult Runner::Do(const RemoveFile& command) {
+  const std::optional<std::string> local = platform::ResolvePath(command.path);
+  if (!local) return {Outcome::kFailed, fmt::format("{} does not resolve", command.path)};
+  std::error_code failure;
+  fs::remove(*local, failure);  // a file that is not there is removed already
+  if (failure) {
+    return {Outcome::kFailed, fmt::format("cannot remove {}: {}", command.path, failure.message())};
+  }
+  return {};
+}
+
+// Desktop.
+
+Runner::StepResult Runner::Do(const SetWorkspaces& command) {
+  platform::desktop::Desktop().SetWorkspaces(command.count, command.current);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const AddApp& command) {
+  platform::desktop::Desktop().AddApp(command.team, command.signature);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const QuitApp& command) {
+  platform::desktop::Desktop().QuitApp(command.team);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const SetActiveApp& command) {
+  platform::desktop::Desktop().SetActiveApp(command.team);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const AddServerWindow& command) {
+  const Frame& frame = command.frame;
+  platform::desktop::Desktop().AddServerWindow(command.team, command.name, frame.left, frame.top,
+                                               frame.right, frame.bottom);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const AddScriptWindow& command) {
+  const Frame& frame = command.frame;
+  const BRect rect(static_cast<float>(frame.left), static_cast<float>(frame.top),
+                   static_cast<float>(frame.right), static_cast<float>(frame.bottom));
+  platform::desktop::Desktop().AddScriptWindow(command.team, command.title, rect,
+                                               DesktopAnswer(command.answer));
+  return {};
+}
+
+// The add-on's device.
+
+Runner::StepResult Runner::Do(const CallDevice& command) {
+  bool done = false;
+  switch (command.call) {
+    case DeviceCall::kLoad: {
+      std::string error;
+      if (!device_.Load(error)) return {Outcome::kFailed, error};
+      return {};
+    }
+    case DeviceCall::kStart:
+      done = device_.Start();
+      // The mice present were offered on this thread; their readers settle on their own.
+      if (done && !bus_.WaitAllHandled()) {
+        return {Outcome::kTimedOut,
+                fmt::format("the readers did not settle within {} s of 'start'", kWaitSeconds)};
+      }
+      break;
+    case DeviceCall::kStop:
+      done = device_.Stop();
+      break;
+    case DeviceCall::kShutdown:
+      done = device_.Shutdown();
+      break;
+    case DeviceCall::kUnload:
+      done = device_.Unload();
+      break;
+  }
+  if (!done)
+    return {Outcome::kFailed, fmt::format("'{}' needs a loaded device", CallName(command.call))};
+  return {};
+}
+
+Runner::StepResult Runner::Do(const ControlDevice& command) {
+  if (!device_.Control(command.code)) return {Outcome::kFailed, "'control' needs a loaded device"};
+  return {};
+}
+
+// Simulated bus.
+
+Runner::StepResult Runner::BusTrouble(const std::string& id) const {
+  if (!bus_.IsPlugged(id)) return {Outcome::kFailed, fmt::format("no device {} is plugged", id)};
+  return {Outcome::kTimedOut,
+          fmt::format("the reader of {} did not settle within {} s", id, kWaitSeconds)};
+}
+
+Runner::StepResult Runner::Do(const PlugDevice& command) {
+  if (bus_.IsPlugged(command.id)) {
+    return {Outcome::kFailed, fmt::format("device {} is plugged already", command.id)};
+  }
+  if (!bus_.Plug(MakeSimulatedDevice(command))) return BusTrouble(command.id);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const UnplugDevice& command) {
+  if (!bus_.Unplug(command.id))
+    return {Outcome::kFailed, fmt::format("no device {} is plugged", command.id)};
+  return {};
+}
+
+Runner::StepResult Runner::Do(const QueueReport& command) {
+  if (!bus_.QueueReport(command.id, command.bytes, command.wait)) return BusTrouble(command.id);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const QueueFailures& command) {
+  if (!bus_.QueueFailures(command.id, command.count, command.wait)) return BusTrouble(command.id);
+  return {};
+}
+
+Runner::StepResult Runner::Do(const SyncReaders& command) {
+  if (command.id) {
+    if (!bus_.WaitHandled(*command.id)) return BusTrouble(*command.id);
+    return {};
+  }
+  if (!bus_.WaitAllHandled()) {
+    return {Outcome::kTimedOut,
+            fmt::format("the readers did not settle within {} s", kWaitSeconds)};
+  }
+  return {};
+}
+
+Runner::StepResult Runner::Do(const Sleep& command) {
+  std::unique_lock lock(cancel_mutex_);
+  cancel_changed_.wait_for(lock, std::chrono::microseconds(command.microseconds),
+                           [this] { return canceled_.load(); });
+  return {};
+}

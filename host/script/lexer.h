@@ -1,0 +1,32 @@
+// Splits one line of a scenario script into words.
+//
+// Words are separated by blanks; `#` outside a quoted word starts a comment. A word in double
+// quotes may hold blanks and the escapes \\ \" \n \r \t \0 \xHH, and must stand alone as a whole
+// word.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace script {
+
+struct Word {
+  std::string text;  // with escapes resolved
+  bool quoted = false;
+  friend bool operator==(const Word&, const Word&) = default;
+};
+
+struct LexedLine {
+  std::vector<Word> words;
+  std::string error;  // empty when the line is well formed
+};
+
+LexedLine LexLine(std::string_view line);
+
+// A word as the script would spell it: bare when that reads back the same, else quoted.
+std::string SpellWord(std::string_view text);
+// The text in double quotes, with the escapes a quoted word reads back: \\ \" \n \r \t \0 \xHH.
+std::string Quote(std::string_view text);
+
+}  // namespace script

@@ -1,0 +1,33 @@
+#include "simulated_device.h"
+
+using platform::usb::SimulatedDevice;
+
+SimulatedDevice MakeSimulatedDevice(const script::PlugDevice& plug) {
+  const script::DeviceSpec& spec = plug.spec;
+  SimulatedDevice device = platform::usb::WheelMouse(plug.id, spec.vendor);
+  device.open_fails = spec.open_fails;
+  device.configuration_refused = spec.configuration == script::ConfigurationKind::kRefused;
+  device.control_refused = spec.control_fails;
+
+  auto& configurations = device.descriptor.configurations;
+  if (spec.configuration == script::ConfigurationKind::kNone) {
+    configurations.clear();
+    return device;
+  }
+  auto& interfaces = configurations.front().interfaces;
+  if (!spec.has_interface) {
+    interfaces.clear();
+    return device;
+  }
+  auto& endpoints = interfaces.front().endpoints;
+  if (!spec.has_endpoint) {
+    endpoints.clear();
+    return device;
+  }
+  platform::usb::EndpointDescriptor& endpoint = endpoints.front();
+  endpoint.attributes =
+      spec.bulk ? platform::usb::kTransferTypeBulk : platform::usb::kTransferTypeInterrupt;
+  endpoint.address = spec.input ? 0x81 : 0x01;
+  endpoint.max_packet_size = spec.packet_size;
+  return device;
+}

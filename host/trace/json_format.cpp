@@ -1,0 +1,182 @@
+// The trace for programs: one JSON object a line. Texts are byte strings on the platform, so each
+// byte becomes the code point of the same value (0xE9 is written as \u00e9) and every line is
+// ASCII.
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "trace/trace_format.h"
+
+namespace trace {
+namespace {
+
+std::string String(std::string_view bytes) {
+  std::string json = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\b':
+        json += "\\b";
+        break;
+      case '\f':
+        json += "\\f";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte >= 0x7f) {
+          json += fmt::format("\\u{:04x}", byte);
+        } else {
+          json += c;
+        }
+    }
+  }
+  json += '"';
+  return json;
+}
+
+// JSON has no NaN or infinity; such a float is written as null.
+std::string Number(float value) {
+  return std::isfinite(value) ? FloatText(value) : "null";
+}
+
+std::string Bool(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string Rect(const BRect& rect) {
+  return fmt::format("[{},{},{},{}]", Number(rect.left), Number(rect.top), Number(rect.right),
+                     Number(rect.bottom));
+}
+
+std::string FieldValue(const FieldView& field) {
+  switch (field.type) {
+    case FieldType::kInt8:
+    case FieldType::kInt32:
+    case FieldType::kInt64:
+      return std::to_string(field.integer);
+    case FieldType::kFloat:
+      return Number(field.real);
+    case FieldType::kString:
+      return String(field.text);
+    case FieldType::kBool:
+      return Bool(field.integer != 0);
+    case FieldType::kRect:
+      break;
+  }
+  return Rect(field.rect);
+}
+
+std::string Fields(const BMessage& message) {
+  std::string fields = "[";
+  for (int32 i = 0; i < message.CountFields(); ++i) {
+    const FieldView field = message.FieldAt(i);
+    if (i > 0) fields += ',';
+    fields += fmt::format(R"({{"name":{},"type":"{}","value":{}}})", String(field.name),
+                          FieldTypeName(field.type), FieldValue(field));
+  }
+  return fields + "]";
+}
+
+// `members` is the rest of the object after the kind: empty or starting with a comma.
+std::string Object(std::string_view kind, std::string_view members) {
+  return fmt::format(R"({{"kind":"{}"{}}})", kind, members);
+}
+
+class JsonFormat final : public TraceFormat {
+ public:
+  std::string Registered(const platform::RegisteredDevice& device) const override {
+    return Object("register",
+                  fmt::format(R"(,"name":{},"type":"{}","has_cookie":{})", String(device.name),
+                              DeviceTypeName(device.type), Bool(device.cookie != nullptr)));
+  }
+
+  std::string Event(const BMessage& message) const override {
+    return Object("event", fmt::format(R"(,"what":{},"fields":{})",
+                                       String(WhatToString(message.what)), Fields(message)));
+  }
+
+  std::string FileWritten(std::string_view path, std::string_view bytes) const override {
+    return Object("log", fmt::format(R"(,"path":{},"text":{})", String(path), String(bytes)));
+  }
+
+  std::string ConfigurationSet(std::string_view device, uint32 index,
+                               status_t result) const override {
+    return Object("usb", fmt::format(R"(,"device":{},"operation":"configuration","index":{},)"
+                                     R"("result":"{}")",
+                                     String(device), index, StatusName(result)));
+  }
+
+  std::string ControlTransfer(std::string_view device, const platform::ControlRequest& request,
+                              status_t result) const override {
+    return Object("usb",
+                  fmt::format(R"(,"device":{},"operation":"control","request_type":{},)"
+                              R"("request":{},"value":{},"index":{},"length":{},)"
+                              R"("result":"{}")",
+                              String(device), request.request_type, request.request, request.value,
+                              request.index, request.length, StatusName(result)));
+  }
+
+  std::string ThreadStarted(thread_id id, std::string_view name, int32 priority) const override {
+    return Object("thread", fmt::format(R"(,"event":"start","id":{},"name":{},"priority":{})", id,
+                                        String(name), priority));
+  }
+
+  std::string ThreadEnded(thread_id id, std::string_view name) const override {
+    return Object("thread", fmt::format(R"(,"event":"end","id":{},"name":{})", id, String(name)));
+  }
+
+  std::string ShellCommand(std::string_view command_line) const override {
+    return Object("system", fmt::format(R"(,"command":{})", String(command_line)));
+  }
+
+  std::string Launched(std::string_view path, status_t result) const override {
+    return Object("launch",
+                  fmt::format(R"(,"path":{},"result":"{}")", String(path), StatusName(result)));
+  }
+
+  std::string WorkspaceActivated(int32 index) const override {
+    return Object("workspace", fmt::format(R"(,"index":{})", index));
+  }
+
+  std::string TeamMinimized(const BRect& frame, team_id team, bool minimize) const override {
+    return Object("minimize", fmt::format(R"(,"team":{},"frame":{},"minimize":{})", team,
+                                          Rect(frame), Bool(minimize)));
+  }
+
+  std::string MessageSent(std::string_view signature, const BMessage& message) const override {
+    std::string specifiers = "[";
+    for (int32 i = 0; i < message.CountSpecifiers(); ++i) {
+      const Specifier specifier = message.SpecifierAt(i);
+      if (i > 0) specifiers += ',';
+      specifiers += fmt::format(R"({{"property":{})", String(specifier.property));
+      if (specifier.has_index) specifiers += fmt::format(R"(,"index":{})", specifier.index);
+      specifiers += '}';
+    }
+    specifiers += ']';
+    return Object("message", fmt::format(R"(,"target":{},"what":{},"specifiers":{},"fields":{})",
+                                         String(signature), String(WhatToString(message.what)),
+                                         specifiers, Fields(message)));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TraceFormat> MakeJsonFormat() {
+  return std::make_unique<JsonFormat>();
+}
+
+}  // namespace trace

@@ -1,0 +1,44 @@
+// The host's observer: every effect the add-on has becomes one trace line, in the chosen format.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/Observer.h"
+#include "trace/trace_format.h"
+#include "trace/trace_writer.h"
+
+namespace trace {
+
+class TraceObserver final : public platform::Observer {
+ public:
+  TraceObserver(const TraceFormat& format, TraceWriter& writer)
+      : format_(format), writer_(writer) {}
+
+  // The last device the add-on registered; the host addresses its lifecycle calls to it.
+  std::optional<platform::RegisteredDevice> RegisteredDevice() const;
+
+  status_t DevicesRegistered(const std::vector<platform::RegisteredDevice>& devices) override;
+  status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
+  void FileWritten(std::string_view path, std::string_view bytes) override;
+  void UsbConfigurationSet(std::string_view device, uint32 index, status_t result) override;
+  void UsbControlTransfer(std::string_view device, const platform::ControlRequest& request,
+                          status_t result) override;
+  void ThreadStarted(thread_id id, std::string_view name, int32 priority) override;
+  void ThreadEnded(thread_id id, std::string_view name) override;
+  void ShellCommand(std::string_view command_line) override;
+  void Launched(std::string_view path, status_t result) override;
+  void WorkspaceActivated(int32 index) override;
+  void TeamMinimized(const BRect& frame, team_id team, bool minimize) override;
+  void MessageSent(std::string_view signature, const BMessage& message) override;
+
+ private:
+  const TraceFormat& format_;
+  TraceWriter& writer_;
+
+  mutable std::mutex registered_mutex_;
+  std::optional<platform::RegisteredDevice> registered_;
+};
+
+}  // namespace trace

@@ -1,0 +1,104 @@
+// Signals the host answers: SIGINT and SIGTERM end the run cleanly, SIGHUP re-reads the settings.
+#include <csignal>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "host_session.h"
+#include "host_test_support.h"
+#include "script/parser.h"
+
+namespace host_testing {
+namespace {
+
+constexpr std::chrono::seconds kLimit{30};
+
+size_t Count(const std::string& text, const std::string& prefix) {
+  return LinesStartingWith(text, prefix).size();
+}
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, StopsAndDestroysTheDeviceEndingEveryReaderAndExitsZero) {
+  // The run waits in its sleep with two readers running; the report after it never comes.
+  ChildProcess host({kHostPath, "-"},
+                    "load\nstart\nplug a\nplug b\nsleep 600s\nreport a 00 00 00 01\n");
+  ASSERT_TRUE(host.ReadUntil(
+      [](const std::string& out, const std::string&) { return Count(out, "thread    start") == 2; },
+      kLimit));
+  host.Signal(GetParam());
+  const ChildResult result = host.Finish(kLimit);
+
+  EXPECT_FALSE(result.killed_at_deadline);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(Count(result.out, "thread    end"), 2u) << result.out;
+  EXPECT_EQ(Count(result.out, "log"), 0u) << result.out;
+  const std::vector<std::string> lines = Lines(result.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines[lines.size() - 1].starts_with("thread    end"));
+  EXPECT_TRUE(lines[lines.size() - 2].starts_with("thread    end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                           return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         });
+
+TEST(HangUpSignalTest, WithoutADeviceItIsNotedAndTheRunGoesOn) {
+  // The reader ends while the device is destroyed, under the lock a SIGHUP waits for; once its end
+  // shows, the hang-up finds no device.
+  ChildProcess host({kHostPath, "-"}, "load\nstart\nplug m1\nunload\nsleep 600s\n");
+  ASSERT_TRUE(host.ReadUntil(
+      [](const std::string& out, const std::string&) { return Count(out, "thread    end") == 1; },
+      kLimit));
+  host.Signal(SIGHUP);
+  EXPECT_TRUE(host.ReadUntil(
+      [](const std::string&, const std::string& err) {
+        return err.find("SIGHUP ignored: no device is loaded") != std::string::npos;
+      },
+      kLimit));
+  host.Signal(SIGTERM);
+  const ChildResult result = host.Finish(kLimit);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+std::vector<script::Step> Steps(const std::string& text) {
+  script::ParsedScript parsed = script::ParseScript(text);
+  EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.at(0).message;
+  return parsed.steps;
+}
+
+TEST(HangUpSignalTest, MakesTheDeviceReReadItsSettingsFile) {
+  TempDir dir;
+  SessionSettings settings;
+  settings.addon_path = kAddonPath;
+  settings.boot = (dir / "boot").string();
+  settings.trace_path = (dir / "trace").string();
+  std::string error;
+  int exit_code = 0;
+  std::unique_ptr<HostSession> session = HostSession::Open(settings, error, exit_code);
+  ASSERT_TRUE(session) << error;
+
+  const std::string press = "report m1 01 00 00 00\nreport m1 00 00 00 00\n";
+  const std::string settings_file = "/boot/home/config/settings/intelliMouse";
+  ASSERT_EQ(session
+                ->Run(Steps("file " + settings_file + " \"13 a\\n\"\nload\nstart\nplug m1\n" +
+                            press + "file " + settings_file + " \"13 b\\n\"\n" + press))
+                .outcome,
+            Runner::Outcome::kCompleted);
+  kill(getpid(), SIGHUP);
+  ASSERT_TRUE(session->Signals().WaitHandled(1, kLimit));
+  ASSERT_EQ(session->Run(Steps(press)).outcome, Runner::Outcome::kCompleted);
+  session.reset();
+
+  const std::vector<std::string> keys =
+      LinesStartingWith(ReadFile(dir / "trace"), "event     _KYD");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_NE(keys[0].find("byte=97 "), std::string::npos) << keys[0];
+  EXPECT_NE(keys[1].find("byte=97 "), std::string::npos) << "changed before the signal";
+  EXPECT_NE(keys[2].find("byte=98 "), std::string::npos) << keys[2];
+}
+
+}  // namespace
+}  // namespace host_testing

@@ -1,0 +1,37 @@
+// What the host's tests share: where the binaries and examples are, a temporary directory, and
+// reading traces.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host_testing {
+
+inline const std::string kHostPath = INPUT_SERVER_PATH;
+inline const std::string kAddonPath = ADDON_PATH;
+inline const std::string kNoEntryAddonPath = NO_ENTRY_ADDON_PATH;
+inline const std::filesystem::path kExamplesDir = EXAMPLES_DIR;
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::vector<std::string> Lines(const std::string& text);
+// The lines that begin with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+
+}  // namespace host_testing
