@@ -21,22 +21,6 @@ constexpr auto kWaitSeconds =
     std::chrono::duration_cast<std::chrono::seconds>(platform::usb::SimulatedBus::kDefaultWait)
         .count();
 
-const char* CallName(DeviceCall call) {
-  switch (call) {
-    case DeviceCall::kLoad:
-      return "load";
-    case DeviceCall::kStart:
-      return "start";
-    case DeviceCall::kStop:
-      return "stop";
-    case DeviceCall::kShutdown:
-      return "shutdown";
-    case DeviceCall::kUnload:
-      break;
-  }
-  return "unload";
-}
-
 platform::Preference PlatformPreference(PreferenceName which) {
   switch (which) {
     case PreferenceName::kClickSpeed:
@@ -197,7 +181,8 @@ Runner::StepResult Runner::Do(const CallDevice& command) {
       break;
   }
   if (!done)
-    return {Outcome::kFailed, fmt::format("'{}' needs a loaded device", CallName(command.call))};
+    return {Outcome::kFailed,
+            fmt::format("'{}' needs a loaded device", DeviceCallName(command.call))};
   return {};
 }
 

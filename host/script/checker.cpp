@@ -7,9 +7,8 @@
 #include <fmt/format.h>
 
 namespace script {
-namespace {
 
-const char* CallName(DeviceCall call) {
+const char* DeviceCallName(DeviceCall call) {
   switch (call) {
     case DeviceCall::kLoad:
       return "load";
@@ -24,6 +23,8 @@ const char* CallName(DeviceCall call) {
   }
   return "unload";
 }
+
+namespace {
 
 // What the script has set up so far, as it would stand after each step.
 class ScriptState {
@@ -59,7 +60,7 @@ class ScriptState {
       loaded_ = true;
       return;
     }
-    NeedDevice(CallName(command.call));
+    NeedDevice(DeviceCallName(command.call));
     if (command.call == DeviceCall::kUnload) loaded_ = false;
   }
   void Visit(const ControlDevice&) { NeedDevice("control"); }

@@ -78,6 +78,8 @@ struct AddScriptWindow {
 
 // The add-on's device.
 enum class DeviceCall { kLoad, kStart, kStop, kShutdown, kUnload };
+// The script word for a call: "load", "start", ...
+const char* DeviceCallName(DeviceCall call);
 struct CallDevice {
   DeviceCall call;
   friend bool operator==(const CallDevice&, const CallDevice&) = default;

@@ -221,7 +221,7 @@ Command ParseControl(Arguments& args) {
   return ControlDevice{code};
 }
 
-// One key=value option of `plug`, applied to the spec.
+// One key=value option of `plug`, applied to the device description.
 void ApplyPlugOption(const std::string& option, DeviceSpec& spec) {
   const size_t equals = option.find('=');
   const std::string key = option.substr(0, equals);
