@@ -8,9 +8,10 @@ namespace usb_mock {
 
 MockUsbBus::MockUsbBus() : testbed_(umockdev_testbed_new()) {}
 
+// The testbed goes first: it ends umockdev's worker thread, the only caller of the devices' handlers.
 MockUsbBus::~MockUsbBus() {
-  devices_.clear();
   g_object_unref(testbed_);
+  devices_.clear();
 }
 
 MockUsbDevice& MockUsbBus::Plug(DeviceRecord record) {

@@ -91,9 +91,6 @@ MockUsbDevice::MockUsbDevice(UMockdevTestbed* testbed, DeviceRecord record)
 }
 
 MockUsbDevice::~MockUsbDevice() {
-  GError* error = nullptr;
-  umockdev_testbed_detach_ioctl(testbed_, record_.node.c_str(), &error);
-  if (error != nullptr) g_error_free(error);
   g_signal_handlers_disconnect_by_data(handler_, this);
   g_object_unref(handler_);
   for (Urb& urb : urbs_) {
@@ -309,7 +306,7 @@ MockUsbDevice::Reply MockUsbDevice::Reap(UMockdevIoctlClient* client, UMockdevIo
   fields->actual_length = 0;
   if (urb->type == USBDEVFS_URB_TYPE_INTERRUPT && urb->buffer != nullptr) {
     const size_t count = std::min(urb->reply.size(), static_cast<size_t>(urb->length));
-    std::memcpy(urb->buffer->data, urb->reply.data(), count);
+    if (count > 0) std::memcpy(urb->buffer->data, urb->reply.data(), count);
     fields->actual_length = static_cast<int>(count);
   }
   umockdev_ioctl_data_set_ptr(pointer.get(), 0, urb->data);
