@@ -53,7 +53,7 @@ LibusbSession::~LibusbSession() {
 }
 
 void LibusbSession::HandleEvents() {
-  pthread_setname_np(pthread_self(), "libusb events");
+  pthread_setname_np(pthread_self(), "usb event loop");
   RaisePriority();
   while (!ending_.load()) {
     timeval wait{kIdleWaitSeconds, 0};
