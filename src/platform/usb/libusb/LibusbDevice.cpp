@@ -216,11 +216,10 @@ status_t LibusbDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 leng
     std::lock_guard lock(transfers_mutex_);
     if (canceled_.count(endpoint) != 0) return B_CANCELED;
   }
+  // A device we may not take never sends us a report: the reader waits, at no cost, until it is
+  // ended, rather than failing again and again.
   const int interface = InterfaceOfEndpoint(endpoint);
-  if (interface >= 0) {
-    const status_t taken = TakeInterface(interface);
-    if (taken != B_OK) return taken;
-  }
+  if (interface >= 0 && TakeInterface(interface) != B_OK) return WaitForCancellation(endpoint);
 
   LibusbTransfer transfer;
   transfer.PrepareInterrupt(handle_, endpoint, data, length, kNoTimeout);
@@ -250,10 +249,19 @@ status_t LibusbDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 leng
   return status;
 }
 
+status_t LibusbDevice::WaitForCancellation(uint8 endpoint) {
+  std::unique_lock lock(transfers_mutex_);
+  canceled_changed_.wait(lock, [&] { return canceled_.count(endpoint) != 0; });
+  return B_CANCELED;
+}
+
 void LibusbDevice::CancelTransfers(uint8 endpoint) {
-  std::lock_guard lock(transfers_mutex_);
-  canceled_.insert(endpoint);
-  for (auto [it, end] = in_flight_.equal_range(endpoint); it != end; ++it) it->second->Cancel();
+  {
+    std::lock_guard lock(transfers_mutex_);
+    canceled_.insert(endpoint);
+    for (auto [it, end] = in_flight_.equal_range(endpoint); it != end; ++it) it->second->Cancel();
+  }
+  canceled_changed_.notify_all();
 }
 
 }  // namespace platform::usb

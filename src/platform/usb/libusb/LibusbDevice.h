@@ -11,6 +11,7 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,7 +70,11 @@ class LibusbDevice final : public BackendDevice {
   std::set<int> detached_;  // interfaces whose kernel driver we unbound
   std::map<int, status_t> refused_;
 
+  // Until CancelTransfers on the endpoint.
+  status_t WaitForCancellation(uint8 endpoint);
+
   std::mutex transfers_mutex_;
+  std::condition_variable canceled_changed_;
   std::multimap<uint8, LibusbTransfer*> in_flight_;
   std::set<uint8> canceled_;
 };
