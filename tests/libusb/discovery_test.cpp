@@ -85,7 +85,8 @@ TEST_F(TwoMiceTest, DeviceThatCannotBeOpenedIsNotReported) {
 struct UntouchedCase {
   const char* name;
   DeviceSpec spec;
-  std::vector<std::string> calls;  // what the device is asked, all told
+  std::vector<std::string> calls;    // what the device is asked, all told
+  const char* configuration = "ok";  // the roster's making configuration 0 active
 };
 
 void PrintTo(const UntouchedCase& c, std::ostream* out) {
@@ -109,6 +110,7 @@ TEST_P(UntouchedTest, KeepsItsDriversAndConfiguration) {
   StopAddOn();
   addon.reset();
 
+  EXPECT_EQ(recorder.Lines("config " + name).at(0), "config " + name + " 0 " + c.configuration);
   EXPECT_THAT(device.Calls(), ::testing::ElementsAreArray(c.calls));
   for (size_t number = 0; number < c.spec.interfaces.size(); ++number) {
     EXPECT_EQ(device.KernelDriver(static_cast<int>(number)),
@@ -129,13 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"OtherVendorConfigured", DeviceSpec{.vendor_id = 0x1234}, {}},
         UntouchedCase{"OtherVendorUnconfigured",
                       DeviceSpec{.vendor_id = 0x1234,
-                                 .configured = false,
+                                 .active_configuration = 0,
                                  .interfaces = {InterfaceSpec{.kernel_driver = ""}}},
                       {"set-configuration 1"}},
         UntouchedCase{"AcceptedVendorNotAMouse",
                       DeviceSpec{.interfaces = {InterfaceSpec{
                                      .endpoints = {EndpointSpec{.max_packet_size = 8}}}}},
                       {}},
+        // Another configuration would unbind the driver the kernel has bound.
+        UntouchedCase{
+            "OtherVendorInAnotherConfiguration",
+            DeviceSpec{.vendor_id = 0x1234, .configurations = 2, .active_configuration = 2},
+            {},
+            "fail"},
         // A mouse that shares itself with a keyboard driver stays with the kernel as a whole.
         UntouchedCase{"MouseSharedWithAKernelDriver",
                       DeviceSpec{.interfaces = {kMouseInterface, kKeyboardInterface}},

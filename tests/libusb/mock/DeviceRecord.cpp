@@ -92,12 +92,15 @@ DeviceRecord MakeRecord(const DeviceSpec& spec) {
   std::vector<uint8_t> descriptors = {18, 1, 0x00, 0x02, 0, 0, 0, 8};
   AppendLittleEndian16(descriptors, spec.vendor_id);
   AppendLittleEndian16(descriptors, spec.product_id);
-  descriptors.insert(descriptors.end(), {0x00, 0x01, 1, 2, 0, 1});
-  descriptors.insert(descriptors.end(), {9, 2});
-  AppendLittleEndian16(descriptors, static_cast<uint16_t>(9 + interfaces.size()));
   descriptors.insert(descriptors.end(),
-                     {static_cast<uint8_t>(spec.interfaces.size()), 1, 0, 0xa0, 0x32});
-  descriptors.insert(descriptors.end(), interfaces.begin(), interfaces.end());
+                     {0x00, 0x01, 1, 2, 0, static_cast<uint8_t>(spec.configurations)});
+  for (int value = 1; value <= spec.configurations; ++value) {
+    descriptors.insert(descriptors.end(), {9, 2});
+    AppendLittleEndian16(descriptors, static_cast<uint16_t>(9 + interfaces.size()));
+    descriptors.insert(descriptors.end(), {static_cast<uint8_t>(spec.interfaces.size()),
+                                           static_cast<uint8_t>(value), 0, 0xa0, 0x32});
+    descriptors.insert(descriptors.end(), interfaces.begin(), interfaces.end());
+  }
 
   DeviceRecord record;
   const int port = spec.address - 1;
@@ -127,7 +130,9 @@ DeviceRecord MakeRecord(const DeviceSpec& spec) {
       fmt::arg("syspath", record.syspath), fmt::arg("node", record.node),
       fmt::arg("address", spec.address), fmt::arg("minor", spec.address - 1),
       fmt::arg("vendor", spec.vendor_id), fmt::arg("product", spec.product_id),
-      fmt::arg("configuration", spec.configured ? "1\\n" : ""),
+      fmt::arg("configuration", spec.active_configuration > 0
+                                    ? fmt::format("{}\\n", spec.active_configuration)
+                                    : std::string()),
       fmt::arg("hex", EncodeHex(descriptors)));
   for (size_t number = 0; number < spec.interfaces.size(); ++number) {
     if (!spec.interfaces[number].kernel_driver.empty()) {

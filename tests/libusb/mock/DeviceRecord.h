@@ -38,7 +38,9 @@ struct DeviceSpec {
   int address = 2;
   uint16_t vendor_id = 0x045E;
   uint16_t product_id = 0x0040;
-  bool configured = true;  // configuration 1 active when it appears, as the kernel leaves a mouse
+  int configurations = 1;  // each with the same interfaces, values 1, 2, ...
+  // The value active when it appears (0: unconfigured); the kernel makes a mouse's first active.
+  int active_configuration = 1;
   std::vector<InterfaceSpec> interfaces = {InterfaceSpec{}};
 };
 
