@@ -196,7 +196,12 @@ int main(int argc, char** argv) {
       "report to event over %d reports: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
       reports, at(0.5), at(0.9), at(0.99), micros.back());
 
+  // Stopping with every reader waiting: each transfer is cancelled, each mouse handed back.
+  for (auto* device : devices) device->WaitForReader();
+  const auto stop_begins = Clock::now();
   addon->Stop(kDeviceName, nullptr);
+  std::printf("stop with %d idle mice: %.2f ms\n", mice,
+              std::chrono::duration<double, std::milli>(Clock::now() - stop_begins).count());
   addon.reset();
   platform::SetObserver(nullptr);
   platform::usb::SetBackend(nullptr);

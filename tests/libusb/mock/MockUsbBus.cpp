@@ -26,10 +26,6 @@ MockUsbDevice& MockUsbBus::Plug(DeviceRecord record) {
   return *devices_.back();
 }
 
-void MockUsbBus::PlugFixture(const std::string& path) {
-  for (DeviceRecord& record : ReadRecords(path)) Plug(std::move(record));
-}
-
 void MockUsbBus::Unplug(MockUsbDevice& device) {
   device.Disconnect();
   const std::string syspath = "/sys" + device.Record().syspath;

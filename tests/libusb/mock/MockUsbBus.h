@@ -23,8 +23,6 @@ class MockUsbBus {
 
   // The device appears, and libusb hears of it as a hot-plug arrival if it watches.
   MockUsbDevice& Plug(DeviceRecord record);
-  // Every record of a fixture file, in order.
-  void PlugFixture(const std::string& path);
   // The device is pulled out: its requests fail, the kernel's "remove" goes out, and it leaves
   // sysfs. Its node keeps answering (ENODEV) until libusb closes it.
   void Unplug(MockUsbDevice& device);

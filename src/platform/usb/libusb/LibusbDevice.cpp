@@ -109,7 +109,7 @@ status_t LibusbDevice::SetConfiguration(uint32 index) {
   if (current != wanted) {
     std::lock_guard lock(interfaces_mutex_);
     // A change unbinds every interface's driver: never done to a device the kernel is using.
-    if (current != 0 && OtherInterfaceHasKernelDriver(-1)) return B_NOT_ALLOWED;
+    if (current != 0 && KernelDriverHoldsAnInterfaceBut(-1)) return B_NOT_ALLOWED;
     const int set = libusb_set_configuration(handle_, wanted);
     if (set != LIBUSB_SUCCESS) return StatusFromError(set);
   }
@@ -128,7 +128,7 @@ int LibusbDevice::InterfaceOfEndpoint(uint8 endpoint) const {
   return -1;
 }
 
-bool LibusbDevice::OtherInterfaceHasKernelDriver(int number) const {
+bool LibusbDevice::KernelDriverHoldsAnInterfaceBut(int number) const {
   const int active = active_index_.load();
   if (active < 0) return false;
   for (const auto& interface : descriptor_.configurations[active].interfaces) {
@@ -155,7 +155,7 @@ status_t LibusbDevice::TakeInterface(int number) {
 status_t LibusbDevice::ClaimFromKernel(int number) {
   // A device that shares itself with other kernel drivers (a keyboard and mouse receiver, say)
   // stays with the kernel as a whole.
-  if (OtherInterfaceHasKernelDriver(number)) return B_NOT_ALLOWED;
+  if (KernelDriverHoldsAnInterfaceBut(number)) return B_NOT_ALLOWED;
   if (libusb_kernel_driver_active(handle_, number) == 1) {
     const int detached = libusb_detach_kernel_driver(handle_, number);
     if (detached != LIBUSB_SUCCESS) return StatusFromError(detached);

@@ -53,7 +53,9 @@ class LibusbDevice final : public BackendDevice {
   // refusal stands for as long as the device stays open.
   status_t TakeInterface(int number);
   status_t ClaimFromKernel(int number);  // with interfaces_mutex_ held
-  bool OtherInterfaceHasKernelDriver(int number) const;
+  // Whether a kernel driver holds an interface of the active configuration other than `number`
+  // (-1: any).
+  bool KernelDriverHoldsAnInterfaceBut(int number) const;
   void GiveInterfacesBack();
 
   const std::shared_ptr<LibusbSession> session_;
