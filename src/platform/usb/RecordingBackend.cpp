@@ -59,6 +59,7 @@ class RecordingBackend::Relay final : public BusListener {
   explicit Relay(std::shared_ptr<ScenarioRecorder> recorder) : recorder_(std::move(recorder)) {}
 
   void SetListener(BusListener* listener) { listener_.store(listener); }
+  BusListener* Listener() const { return listener_.load(); }
 
   void DeviceArrived(std::unique_ptr<BackendDevice> device) override {
     BusListener* listener = listener_.load();
@@ -102,8 +103,8 @@ std::vector<std::unique_ptr<BackendDevice>> RecordingBackend::Watch(BusListener*
 }
 
 void RecordingBackend::Unwatch(BusListener* listener) {
+  if (relay_->Listener() != listener) return;  // not the watch this backend serves
   inner_.Unwatch(relay_.get());
-  (void)listener;
   relay_->SetListener(nullptr);
 }
 
