@@ -76,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"short_transfer_dropped", {{0x01, 0x05}, {0x10, 0, 0, 0}}, {"key 4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ReaderTest, AnEmptyTransferIsDroppedLikeAShortOne) {
+  StartDevice();
+  PlugMouse("m1");
+  recorder.Clear();
+  Report("m1", {0x01, 0, 0, 0});
+  Report("m1", {});
+  Report("m1", {0x00, 0, 0, 0});
+  EXPECT_THAT(EventSummaries(), ElementsAre("down 1 1", "up 0"));
+}
+
 TEST_F(ReaderTest, AButtonHeldAtStartIsReportedWithTheFirstReport) {
   WriteSettings("0\n");
   StartDevice();

@@ -1,5 +1,6 @@
 #include "support/RecordingObserver.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -122,6 +123,16 @@ bool RecordingObserver::WaitForMessages(size_t count) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, std::chrono::seconds(5),
                            [&] { return messages_.size() >= count; });
+}
+
+bool RecordingObserver::WaitForLines(std::string_view prefix, size_t count) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+    const auto matching = std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+      return std::string_view(line).starts_with(prefix);
+    });
+    return static_cast<size_t>(matching) >= count;
+  });
 }
 
 void RecordingObserver::Clear() {

@@ -42,6 +42,8 @@ class RecordingObserver : public platform::Observer {
   // Blocks until at least `count` messages were enqueued; false if that took more than a few
   // seconds.
   bool WaitForMessages(size_t count) const;
+  // Blocks until at least `count` lines begin with `prefix`; false after a few seconds without.
+  bool WaitForLines(std::string_view prefix, size_t count = 1) const;
   void Clear();
 
   // What the next registration and enqueue return.

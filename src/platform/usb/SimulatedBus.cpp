@@ -90,7 +90,7 @@ class SimulatedHandle final : public BackendDevice {
     state_->changed.notify_all();
     if (next.fails) return B_ERROR;
     const uint32 count = std::min<uint32>(length, static_cast<uint32>(next.bytes.size()));
-    std::memcpy(data, next.bytes.data(), count);
+    if (count > 0) std::memcpy(data, next.bytes.data(), count);
     *actual = count;
     return B_OK;
   }

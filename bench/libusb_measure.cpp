@@ -1,0 +1,209 @@
+// Measures the libusb backend with mocked wheel mice, through the whole add-on:
+//   - while the mice are plugged in and idle: CPU time and wake-ups of every thread of the process;
+//   - the time from a report completing at the device to its event reaching the input server.
+//
+// Usage: scrollwick_libusb_measure [--mice N] [--idle SECONDS] [--reports N]
+// The mocked device answers over umockdev's socket instead of the kernel, so the latency includes
+// that round trip; the idle figures are those of the real code paths.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "intelliDriver/IntelliMouseUSBInputDevice.h"
+#include "libusb/mock/MockUsbBus.h"
+#include "platform/Clock.h"
+#include "platform/Message.h"
+#include "platform/Observer.h"
+#include "platform/usb/libusb/LibusbBackend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when each event arrives.
+class TimingObserver final : public platform::Observer {
+ public:
+  status_t MessageEnqueued(std::unique_ptr<BMessage>) override {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    last_ = now;
+    ++count_;
+    changed_.notify_all();
+    return B_OK;
+  }
+
+  // The arrival time of event number `count` (from 1); false after a second without it.
+  bool WaitFor(size_t count, Clock::time_point& arrived) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(1), [&] { return count_ >= count; })) {
+      return false;
+    }
+    arrived = last_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t count_ = 0;
+  Clock::time_point last_;
+};
+
+struct ThreadSample {
+  std::string name;
+  long switches = 0;  // voluntary and involuntary context switches: one per wake-up at least
+  double cpu_seconds = 0;
+};
+
+std::map<int, ThreadSample> SampleThreads() {
+  std::map<int, ThreadSample> threads;
+  const long ticks = sysconf(_SC_CLK_TCK);
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const int tid = std::stoi(task.path().filename());
+    ThreadSample sample;
+    std::ifstream comm(task.path() / "comm");
+    std::getline(comm, sample.name);
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        sample.switches += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+    std::ifstream stat(task.path() / "stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(content.substr(content.rfind(')') + 2));
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;) values.push_back(value);
+    if (values.size() > 12) {
+      sample.cpu_seconds = (std::stod(values[11]) + std::stod(values[12])) / ticks;
+    }
+    threads[tid] = sample;
+  }
+  return threads;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+int Argument(int argc, char** argv, const std::string& name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] == name) return std::atoi(argv[i + 1]);
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word != "--mice" && word != "--idle" && word != "--reports") {
+      std::fprintf(stderr, "usage: %s [--mice N] [--idle SECONDS] [--reports N]\n", argv[0]);
+      return 2;
+    }
+    ++i;
+  }
+  const int mice = std::max(1, Argument(argc, argv, "--mice", 2));
+  const int idle_seconds = std::max(1, Argument(argc, argv, "--idle", 5));
+  const int reports = std::max(10, Argument(argc, argv, "--reports", 5000));
+
+  usb_mock::MockUsbBus bus;
+  const auto fixture = usb_mock::ReadRecords(usb_mock::WheelMouseFixturePath());
+  bus.Plug(fixture[0]);
+  std::vector<usb_mock::MockUsbDevice*> devices = {&bus.Plug(fixture[1])};
+  for (int extra = 1; extra < mice; ++extra) {
+    devices.push_back(&bus.Plug(usb_mock::MakeRecord(usb_mock::DeviceSpec{.address = 2 + extra})));
+  }
+
+  TimingObserver observer;
+  platform::SetObserver(&observer);
+  platform::usb::LibusbBackend backend;
+  if (backend.InitCheck() != B_OK) {
+    std::fprintf(stderr, "%s\n", backend.InitError().c_str());
+    return 1;
+  }
+  platform::usb::SetBackend(&backend);
+  auto addon = std::make_unique<IntelliMouseUSBInputDevice>();
+  addon->Start(kDeviceName, nullptr);
+  for (auto* device : devices) {
+    if (!device->WaitForReader()) {
+      std::fprintf(stderr, "a mouse got no reader\n");
+      return 1;
+    }
+  }
+
+  // Idle: every reader waits in its transfer; nothing should run. The pause lets the threads that
+  // just handed over their requests reach their waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto before = SampleThreads();
+  const double cpu_before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+  const double cpu_idle = ProcessCpuSeconds() - cpu_before;
+  const auto after = SampleThreads();
+  std::printf("idle with %d mice for %d s: process CPU %.3f ms (%.4f %% of one core)\n", mice,
+              idle_seconds, cpu_idle * 1e3, 100.0 * cpu_idle / idle_seconds);
+  std::printf("  %-18s %8s %10s\n", "thread", "wake-ups", "CPU ms");
+  for (const auto& [tid, sample] : after) {
+    auto earlier = before.find(tid);
+    if (earlier == before.end()) continue;
+    std::printf("  %-18s %8ld %10.1f\n", sample.name.c_str(),
+                sample.switches - earlier->second.switches,
+                (sample.cpu_seconds - earlier->second.cpu_seconds) * 1e3);
+  }
+
+  // Latency: each report goes to a reader that waits for it, one at a time.
+  usb_mock::MockUsbDevice& mouse = *devices.front();
+  std::vector<double> micros;
+  micros.reserve(reports);
+  for (int i = 0; i < reports; ++i) {
+    const uint8_t dx = (i % 2 == 0) ? 0x01 : 0xff;
+    const auto sent = Clock::now();
+    mouse.QueueReport({0x00, dx, 0x00, 0x00});
+    Clock::time_point arrived;
+    if (!observer.WaitFor(static_cast<size_t>(i) + 1, arrived)) {
+      std::fprintf(stderr, "report %d made no event\n", i);
+      return 1;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
+    if (!mouse.WaitForReader()) {
+      std::fprintf(stderr, "the reader did not come back after report %d\n", i);
+      return 1;
+    }
+  }
+  std::sort(micros.begin(), micros.end());
+  const auto at = [&](double quantile) {
+    return micros[static_cast<size_t>(quantile * static_cast<double>(micros.size() - 1))];
+  };
+  std::printf(
+      "report to event over %d reports: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+      reports, at(0.5), at(0.9), at(0.99), micros.back());
+
+  // Stopping with every reader waiting: each transfer is cancelled, each mouse handed back.
+  for (auto* device : devices) device->WaitForReader();
+  const auto stop_begins = Clock::now();
+  addon->Stop(kDeviceName, nullptr);
+  std::printf("stop with %d idle mice: %.2f ms\n", mice,
+              std::chrono::duration<double, std::milli>(Clock::now() - stop_begins).count());
+  addon.reset();
+  platform::SetObserver(nullptr);
+  platform::usb::SetBackend(nullptr);
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "platform/usb/DeviceListing.h"
+
+#include <fmt/format.h>
+
+namespace platform::usb {
+namespace {
+
+// A watch that nobody listens to: the listing needs only the devices present.
+class IgnoringListener final : public BusListener {
+ public:
+  void DeviceArrived(std::unique_ptr<BackendDevice>) override {}
+  void DeviceLeft(const std::string&) override {}
+  void WaitUntilDelivered() override {}
+};
+
+const char* TransferTypeName(const EndpointDescriptor& endpoint) {
+  switch (endpoint.attributes & kTransferTypeMask) {
+    case kTransferTypeControl:
+      return "control";
+    case kTransferTypeIsochronous:
+      return "isochronous";
+    case kTransferTypeBulk:
+      return "bulk";
+    default:
+      return "interrupt";
+  }
+}
+
+}  // namespace
+
+DeviceListing DescribeDevice(const std::string& name, const DeviceDescriptor& descriptor) {
+  DeviceListing listing;
+  listing.name = name;
+  listing.vendor_id = descriptor.vendor_id;
+  listing.product_id = descriptor.product_id;
+  if (descriptor.configurations.empty()) return listing;
+  listing.has_configuration = true;
+  const auto& interfaces = descriptor.configurations.front().interfaces;
+  if (interfaces.empty()) return listing;
+  listing.has_interface = true;
+  if (!interfaces.front().endpoints.empty())
+    listing.endpoint = interfaces.front().endpoints.front();
+  return listing;
+}
+
+std::vector<DeviceListing> ListDevices(Backend& backend) {
+  IgnoringListener listener;
+  std::vector<std::unique_ptr<BackendDevice>> present = backend.Watch(&listener);
+  backend.Unwatch(&listener);
+  std::vector<DeviceListing> listings;
+  for (const auto& device : present) {
+    if (device->Open() == B_OK)
+      listings.push_back(DescribeDevice(device->Name(), device->Descriptor()));
+  }
+  return listings;
+}
+
+std::string FormatListing(const DeviceListing& device) {
+  std::string line =
+      fmt::format("{} {:04x}:{:04x} ", device.name, device.vendor_id, device.product_id);
+  if (!device.has_configuration) return line + "no configuration";
+  if (!device.has_interface) return line + "no interface";
+  if (!device.endpoint) return line + "no endpoint";
+  const EndpointDescriptor& endpoint = *device.endpoint;
+  return line + fmt::format("endpoint {:#04x} {} {} packet {}", endpoint.address,
+                            TransferTypeName(endpoint), endpoint.IsInput() ? "in" : "out",
+                            endpoint.max_packet_size);
+}
+
+std::string ScenarioAttributes(const DeviceListing& device) {
+  std::string attributes = fmt::format("vendor=0x{:04X}", device.vendor_id);
+  if (!device.has_configuration) return attributes + " config=none";
+  if (!device.has_interface) return attributes + " interface=none";
+  if (!device.endpoint) return attributes + " endpoint=none";
+  const EndpointDescriptor& endpoint = *device.endpoint;
+  return attributes + fmt::format(" type={} dir={} packet={}",
+                                  endpoint.IsInterrupt() ? "interrupt" : "bulk",
+                                  endpoint.IsInput() ? "in" : "out", endpoint.max_packet_size);
+}
+
+}  // namespace platform::usb

@@ -1,0 +1,37 @@
+// What a backend can offer: each device it can open, with the endpoint the add-on would read
+// (endpoint 0 of interface 0 of configuration 0). For a host's device list, and for the plug lines
+// of a recorded scenario.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/usb/Backend.h"
+
+namespace platform::usb {
+
+struct DeviceListing {
+  std::string name;
+  uint16 vendor_id = 0;
+  uint16 product_id = 0;
+  bool has_configuration = false;
+  bool has_interface = false;  // interface 0 of configuration 0
+  std::optional<EndpointDescriptor> endpoint;
+};
+
+DeviceListing DescribeDevice(const std::string& name, const DeviceDescriptor& descriptor);
+
+// Every device of `backend` that opens, in the backend's order. Each is opened and closed again;
+// nothing is configured. Not for a backend that is being watched.
+std::vector<DeviceListing> ListDevices(Backend& backend);
+
+// One line for people: "001/002 045e:0040 endpoint 0x81 interrupt in packet 4".
+std::string FormatListing(const DeviceListing& device);
+
+// The attributes of a scenario script's plug command that make the same device on the simulated
+// bus: "vendor=0x045E type=interrupt dir=in packet=4". Transfer types other than interrupt become
+// bulk, which the add-on treats alike.
+std::string ScenarioAttributes(const DeviceListing& device);
+
+}  // namespace platform::usb

@@ -1,0 +1,85 @@
+#include "platform/usb/ScenarioRecorder.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace platform::usb {
+
+void ScenarioRecorder::Write(const std::string& line) {
+  const auto now = now_();
+  if (last_line_) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - *last_line_);
+    if (elapsed.count() > 0) out_ << "advance " << elapsed.count() << "us\n";
+  }
+  last_line_ = now;
+  out_ << line << '\n';
+  out_.flush();
+}
+
+std::shared_ptr<ScenarioRecorder::Arrival> ScenarioRecorder::Arrived(const std::string& name) {
+  auto arrival = std::make_shared<Arrival>();
+  arrival->name = name;
+  std::lock_guard lock(mutex_);
+  unopened_.push_back(arrival);
+  return arrival;
+}
+
+void ScenarioRecorder::Opened(Arrival& arrival, const DeviceListing& listing) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(unopened_, [&](const auto& other) { return other.get() == &arrival; });
+  arrival.opened = true;
+  auto plugged = plugged_.find(arrival.name);
+  if (plugged != plugged_.end()) {
+    arrival.id = plugged->second;
+    return;
+  }
+  arrival.id = fmt::format("d{}", next_id_++);
+  plugged_.emplace(arrival.name, arrival.id);
+  Write(fmt::format("plug {} {}  # {} {:04x}:{:04x}", arrival.id, ScenarioAttributes(listing),
+                    arrival.name, listing.vendor_id, listing.product_id));
+  if (arrival.left) Unplug(arrival.name);
+}
+
+void ScenarioRecorder::Unplug(const std::string& name) {
+  auto plugged = plugged_.find(name);
+  if (plugged == plugged_.end()) return;
+  Write("unplug " + plugged->second);
+  plugged_.erase(plugged);
+}
+
+void ScenarioRecorder::Left(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (plugged_.count(name) != 0) {
+    Unplug(name);
+    return;
+  }
+  // Its arrival is still on the way to the roster; the unplug follows its plug line.
+  for (const auto& arrival : unopened_) {
+    if (arrival->name == name) arrival->left = true;
+  }
+}
+
+void ScenarioRecorder::Forget(const std::shared_ptr<Arrival>& arrival) {
+  std::lock_guard lock(mutex_);
+  std::erase(unopened_, arrival);
+}
+
+void ScenarioRecorder::Report(const Arrival& arrival, const uint8* bytes, uint32 length) {
+  std::lock_guard lock(mutex_);
+  // A transfer without data makes no event, just like a failed one.
+  if (length == 0) {
+    Write("fail " + arrival.id);
+    return;
+  }
+  std::string line = "report " + arrival.id;
+  for (uint32 i = 0; i < length; ++i) line += fmt::format(" {:02x}", bytes[i]);
+  Write(line);
+}
+
+void ScenarioRecorder::Command(std::string_view command) {
+  std::lock_guard lock(mutex_);
+  Write(std::string(command));
+}
+
+}  // namespace platform::usb

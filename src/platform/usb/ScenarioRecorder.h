@@ -1,0 +1,57 @@
+// The writing side of RecordingBackend: scenario lines in order, with the time between them, and
+// the script's device IDs for the backend's device names.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/usb/DeviceListing.h"
+
+namespace platform::usb {
+
+class ScenarioRecorder {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // One device object the backend handed over, from its arrival on.
+  struct Arrival {
+    std::string name;
+    bool opened = false;
+    bool left = false;  // its removal came before it was opened
+    std::string id;     // the script's ID, once it opened
+  };
+
+  ScenarioRecorder(std::ostream& out, Clock now) : out_(out), now_(std::move(now)) {}
+
+  std::shared_ptr<Arrival> Arrived(const std::string& name);
+  // The device opened: a device new to the script gets its plug line, one still plugged in (the
+  // roster started again) keeps its ID.
+  void Opened(Arrival& arrival, const DeviceListing& listing);
+  void Left(const std::string& name);
+  void Forget(const std::shared_ptr<Arrival>& arrival);
+  void Report(const Arrival& arrival, const uint8* bytes, uint32 length);
+  void Command(std::string_view command);
+
+ private:
+  void Write(const std::string& line);   // with mutex_ held
+  void Unplug(const std::string& name);  // with mutex_ held
+
+  std::ostream& out_;
+  const Clock now_;
+
+  std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> last_line_;
+  int next_id_ = 1;
+  std::map<std::string, std::string> plugged_;  // backend name -> script ID
+  std::vector<std::shared_ptr<Arrival>> unopened_;
+};
+
+}  // namespace platform::usb

@@ -1,0 +1,130 @@
+// Reports from a mocked mouse through libusb to the add-on's events, and the readers' ends: the
+// mouse pulled out, the roster stopped while nothing is pending, and a protocol request sent while
+// the reader waits.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "libusb/LibusbTest.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using usb_mock::DeviceSpec;
+
+constexpr const char* kWhen = "when:int64=1000000000000";
+
+std::string Event(const std::string& what, const std::string& fields) {
+  return "'" + what + "' " + kWhen + " " + fields;
+}
+
+struct ReportCase {
+  const char* name;
+  std::vector<std::vector<uint8_t>> reports;
+  std::vector<std::string> events;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReportTest : public testing_support::LibusbTest,
+                   public ::testing::WithParamInterface<ReportCase> {};
+
+// Buttons 0 to 2 act as the three mouse buttons; the default mouse speed scales moves larger than
+// one count by four.
+TEST_P(ReportTest, BecomesTheExactEvents) {
+  WriteSettings("0\n1\n2\n43\n43\n");
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  StartBackend();
+  StartAddOn();
+  ASSERT_TRUE(mouse.WaitForReader());
+  for (const auto& report : GetParam().reports) Send(mouse, report);
+  EXPECT_THAT(Events(), ElementsAreArray(GetParam().events));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportTest,
+    ::testing::Values(
+        ReportCase{"SmallMove",
+                   {{0x00, 0x01, 0xff, 0x00}},
+                   {Event("_MMV", "buttons:int32=0 y:int32=1 x:int32=1")}},
+        ReportCase{"LargeMove",
+                   {{0x00, 0x05, 0xfb, 0x00}},
+                   {Event("_MMV", "buttons:int32=0 y:int32=20 x:int32=20")}},
+        ReportCase{"WheelBothWays",
+                   {{0x00, 0x00, 0x00, 0x01}, {0x00, 0x00, 0x00, 0xff}},
+                   {Event("_MWC", "be:wheel_delta_y:float=-2"),
+                    Event("_MWC", "be:wheel_delta_y:float=2")}},
+        ReportCase{"PressWithMotionThenRelease",
+                   {{0x01, 0x03, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+                   {Event("_MMV", "buttons:int32=0 y:int32=0 x:int32=12"),
+                    Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=1 clicks:int32=1"),
+                    Event("_MUP", "x:int32=0 y:int32=0 buttons:int32=0")}},
+        ReportCase{"TwoButtonsInOneReport",
+                   {{0x06, 0x00, 0x00, 0x00}},
+                   {Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=2 clicks:int32=1"),
+                    Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=6 clicks:int32=2")}},
+        ReportCase{"ShortReportIsDropped", {{0x01, 0x05, 0x05}}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+using ReaderEndTest = testing_support::LibusbTest;
+
+TEST_F(ReaderEndTest, RemovalEndsTheReaderAndTheNextMouseGetsNumberTwo) {
+  usb_mock::MockUsbDevice& first = PlugFixtureMouse();
+  StartBackend();
+  StartAddOn();
+  ASSERT_TRUE(first.WaitForReader());
+  usb_mock::MockUsbDevice& second = Plug(DeviceSpec{.address = 3});
+  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2"));
+  ASSERT_TRUE(second.WaitForReader());
+
+  Unplug(first);
+  ASSERT_TRUE(recorder.WaitForLines("thread-"));
+  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  EXPECT_TRUE(first.WaitUntilClosed());
+
+  usb_mock::MockUsbDevice& third = Plug(DeviceSpec{.address = 4});
+  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2", 2));
+  ASSERT_TRUE(third.WaitForReader());
+  Send(third, {0x00, 0x00, 0x00, 0x01});
+  Send(second, {0x00, 0x00, 0x00, 0x02});
+  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y:float=-2"),
+                                    Event("_MWC", "be:wheel_delta_y:float=-4")));
+}
+
+TEST_F(ReaderEndTest, StopWithNothingPendingCancelsTheWaitingTransfer) {
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  StartBackend();
+  StartAddOn();
+  ASSERT_TRUE(mouse.WaitForReader());
+
+  StopAddOn();
+  // Stop returns with the reader ended: its transfer, which had no time-out, was discarded.
+  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  EXPECT_THAT(mouse.Calls(), ::testing::Contains("discard 81"));
+  EXPECT_EQ(mouse.UrbsInFlight(), 0u);
+  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), 1u);
+  EXPECT_TRUE(mouse.WaitUntilClosed()) << mouse.OpenDescriptors() << " " << mouse.UrbsInFlight();
+}
+
+TEST_F(ReaderEndTest, ProtocolRequestRunsWhileTheReaderWaits) {
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  usb_mock::MockUsbDevice& other = Plug(DeviceSpec{.address = 3, .vendor_id = 0x1234});
+  StartBackend();
+  StartAddOn();
+  ASSERT_TRUE(mouse.WaitForReader());
+
+  // Pulling out a device of another vendor makes the roster send the request to every mouse.
+  Unplug(other);
+  ASSERT_TRUE(recorder.WaitForLines("control 001/002", 2));
+  EXPECT_THAT(mouse.Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000",
+                                         "control 21 0b 0001 0000 0000"));
+  // The reader's transfer was never disturbed, and still delivers.
+  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), 1u);
+  Send(mouse, {0x00, 0x00, 0x00, 0x01});
+  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y:float=-2")));
+}
+
+}  // namespace
