@@ -45,13 +45,9 @@ class RecordingBackendTest : public testing_support::PlatformTest {
   }
   void Stop() { ASSERT_EQ(addon->Stop(kDeviceName, nullptr), B_OK); }
 
-  // The bus' own waits do not know a reader behind a wrapped device, so a report is taken to be
-  // handled when the events it makes have come.
-  void Report(const std::string& device, std::vector<uint8> bytes, size_t events_by_then) {
-    ASSERT_TRUE(bus.QueueReport(device, std::move(bytes), false));
-    if (events_by_then > 0) {
-      ASSERT_TRUE(recorder.WaitForMessages(events_by_then));
-    }
+  // The bus knows the reader behind the wrapped device, so this returns once it is handled.
+  void Report(const std::string& device, std::vector<uint8> bytes) {
+    ASSERT_TRUE(bus.QueueReport(device, std::move(bytes)));
   }
 
   std::ostringstream script;
@@ -67,10 +63,10 @@ TEST_F(RecordingBackendTest, WritesWhatPassesThroughWithTheTimeBetween) {
   Start();
   recording->WriteCommand("start");
   Advance(1500);
-  Report("mouse", {0x00, 0x01, 0x00, 0x00}, 1);
+  Report("mouse", {0x00, 0x01, 0x00, 0x00});
   Advance(20);
-  Report("mouse", {0x01, 0xff}, 0);  // short: no events
-  Report("mouse", {0x00, 0x00, 0x00, 0x01}, 2);
+  Report("mouse", {0x01, 0xff});  // short: no events
+  Report("mouse", {0x00, 0x00, 0x00, 0x01});
   platform::usb::SimulatedDevice keyboard = WheelMouse("keyboard", 0x04d9);
   keyboard.descriptor.configurations[0].interfaces[0].endpoints[0].max_packet_size = 8;
   ASSERT_TRUE(bus.Plug(keyboard));
@@ -123,20 +119,19 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   struct Step {
     bigtime_t gap;
     std::vector<uint8> report;
-    size_t events_by_then;
   };
   // Presses close together and far apart, so the click counts depend on the recorded times.
   const std::vector<Step> steps = {
-      {0, {0x00, 0x05, 0xfb, 0x00}, 1},      {30000, {0x01, 0x00, 0x00, 0x00}, 2},
-      {90000, {0x00, 0x00, 0x00, 0x00}, 3},  {100000, {0x01, 0x00, 0x00, 0xff}, 5},
-      {700000, {0x00, 0x00, 0x00, 0x00}, 6}, {10, {0x01, 0x00, 0x00, 0x00}, 7}};
+      {0, {0x00, 0x05, 0xfb, 0x00}},      {30000, {0x01, 0x00, 0x00, 0x00}},
+      {90000, {0x00, 0x00, 0x00, 0x00}},  {100000, {0x01, 0x00, 0x00, 0xff}},
+      {700000, {0x00, 0x00, 0x00, 0x00}}, {10, {0x01, 0x00, 0x00, 0x00}}};
   for (const Step& step : steps) {
     Advance(step.gap);
-    Report("first", step.report, step.events_by_then);
+    Report("first", step.report);
   }
   ASSERT_TRUE(bus.Plug(WheelMouse("second", 0x0461)));
   Advance(5000);
-  Report("second", {0x02, 0x00, 0x00, 0x00}, 8);
+  Report("second", {0x02, 0x00, 0x00, 0x00});
   ASSERT_TRUE(bus.Unplug("first"));
   Stop();
   recording->WriteCommand("stop");

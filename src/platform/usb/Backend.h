@@ -67,6 +67,9 @@ class BackendDevice {
   virtual status_t InterruptTransfer(uint8 endpoint, void* data, uint32 length,
                                      uint32* actual_length) = 0;
   virtual void CancelTransfers(uint8 endpoint) = 0;
+  // What stands for the device in the thread origins of the work started for it (its reader); a
+  // device that wraps another answers with the inner one's, so the inner backend recognises it.
+  virtual const void* Identity() const { return this; }
 };
 
 // The kit's side of a watch. Calls may come from any thread, including from inside a backend's own

@@ -44,6 +44,7 @@ class RecordingDevice final : public BackendDevice {
   }
 
   void CancelTransfers(uint8 endpoint) override { inner_->CancelTransfers(endpoint); }
+  const void* Identity() const override { return inner_->Identity(); }
 
  private:
   const std::unique_ptr<BackendDevice> inner_;

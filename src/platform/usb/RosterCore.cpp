@@ -108,7 +108,7 @@ void RosterCore::EventLoop() {
 
 void RosterCore::Offer(std::unique_ptr<BackendDevice> backend_device) {
   if (!known_.insert(backend_device->Name()).second) return;  // reported already
-  BackendDevice* origin = backend_device.get();
+  const void* origin = backend_device->Identity();
   std::unique_ptr<USBDevice> device(new USBDevice(std::move(backend_device)));
   if (device->InitCheck() != B_OK) return;
   // Threads the roster starts for this device (its reader) are known to belong to it.
