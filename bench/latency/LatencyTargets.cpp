@@ -140,6 +140,10 @@ bool HandOffTarget::Line::Drain() {
 
 HandOffTarget::HandOffTarget(int lines, size_t capacity) : LatencyTarget(lines, capacity) {
   for (auto& trace : traces_) lines_.push_back(std::make_unique<Line>(trace.get()));
+  // Until each thread runs and takes its name, a snapshot of the consumers would miss it.
+  if (!WaitForTasksNamed(kThreadName, lines_.size(), kDrainWait)) {
+    throw std::runtime_error("the hand-off threads did not start");
+  }
 }
 
 HandOffTarget::~HandOffTarget() {

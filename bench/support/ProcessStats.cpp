@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include <sched.h>
 #include <time.h>
@@ -84,6 +85,15 @@ std::vector<TaskStats> TasksNamed(std::string_view prefix) {
   std::vector<TaskStats> tasks = ReadTasks();
   std::erase_if(tasks, [&](const TaskStats& task) { return !task.name.starts_with(prefix); });
   return tasks;
+}
+
+bool WaitForTasksNamed(std::string_view prefix, size_t count, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (TasksNamed(prefix).size() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 TaskTotals Total(const std::vector<TaskStats>& tasks) {

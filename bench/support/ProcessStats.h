@@ -2,6 +2,7 @@
 // resident memory. The harnesses read these around a measured window and report the difference.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ struct TaskStats {
 std::vector<TaskStats> ReadTasks();
 // Only the threads whose kernel name starts with `prefix`.
 std::vector<TaskStats> TasksNamed(std::string_view prefix);
+
+// Waits, a millisecond at a time, until at least `count` threads carry a name starting with
+// `prefix`: a new thread takes its name only once it runs. False if that took longer than `wait`.
+bool WaitForTasksNamed(std::string_view prefix, size_t count, std::chrono::milliseconds wait);
 
 // Sums over a set of threads.
 struct TaskTotals {
