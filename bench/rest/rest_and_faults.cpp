@@ -44,6 +44,17 @@ struct Window {
   TaskTotals readers;
   TaskTotals others;  // every thread but the readers and this one: the USB kit's
 
+  void Add(const Window& other) {
+    seconds += other.seconds;
+    process_cpu += other.process_cpu;
+    for (auto [sum, part] : {std::pair{&readers, &other.readers}, {&others, &other.others}}) {
+      sum->threads = part->threads;
+      sum->cpu_nanos += part->cpu_nanos;
+      sum->wakeups += part->wakeups;
+      sum->preemptions += part->preemptions;
+    }
+  }
+
   double PercentOfCore() const { return Percent(process_cpu); }
   double ReadersPercentOfCore() const { return Percent(readers.cpu_nanos); }
   double ReaderWakeupsPerSecond() const {
@@ -215,24 +226,32 @@ void PrintRest(Rig& rig, int mice, double seconds) {
               static_cast<long long>(empty.others.wakeups));
 }
 
-void PrintFaults(Rig& rig, int mice, double seconds) {
-  const std::vector<std::string> working = rig.Plug("working-", mice);
-  const Window calm = Observe(seconds);
-  const std::vector<double> working_removals = rig.Unplug(working);
-  Window pausing;
-  {
-    PausingThreads threads(mice);
-    pausing = Observe(seconds);
-    if (pausing.readers.threads != static_cast<size_t>(mice)) {
-      throw std::runtime_error("the pausing threads were not all seen");
-    }
-  }
+void PrintFaults(Rig& rig, int mice, double seconds, int rounds) {
+  // The three are measured in turn, round after round, so that a busy spell of the machine falls
+  // on all of them.
+  const double round_seconds = seconds / rounds;
+  const int failures = static_cast<int>((round_seconds + 2.0) * kFailuresPerSecond) * 2;
+  Window calm, pausing, faulty;
+  std::vector<double> working_removals, failing_removals;
+  for (int round = 0; round < rounds; ++round) {
+    const std::vector<std::string> working = rig.Plug("working-", mice);
+    calm.Add(Observe(round_seconds));
+    for (double millis : rig.Unplug(working)) working_removals.push_back(millis);
 
-  const std::vector<std::string> failing = rig.Plug("failing-", mice);
-  const int failures = static_cast<int>((seconds + 2.0) * kFailuresPerSecond) * 2;
-  for (const std::string& name : failing) rig.Bus().QueueFailures(name, failures, false);
-  const Window faulty = Observe(seconds);
-  const std::vector<double> failing_removals = rig.Unplug(failing);
+    {
+      PausingThreads threads(mice);
+      const Window window = Observe(round_seconds);
+      if (window.readers.threads != static_cast<size_t>(mice)) {
+        throw std::runtime_error("the pausing threads were not all seen");
+      }
+      pausing.Add(window);
+    }
+
+    const std::vector<std::string> failing = rig.Plug("failing-", mice);
+    for (const std::string& name : failing) rig.Bus().QueueFailures(name, failures, false);
+    faulty.Add(Observe(round_seconds));
+    for (double millis : rig.Unplug(failing)) failing_removals.push_back(millis);
+  }
 
   std::vector<double> sorted_failing = failing_removals;
   std::sort(sorted_failing.begin(), sorted_failing.end());
@@ -241,12 +260,12 @@ void PrintFaults(Rig& rig, int mice, double seconds) {
 
   std::printf("### Failing transfers\n\n");
   std::printf(
-      "%d mice whose every transfer fails, for %.1f s. Baselines: as many bare threads "
-      "at the readers' priority doing only the reader's pause after a failure (a 10 ms "
-      "timed wait on a condition variable) in a loop, and %d plugged mice at rest. Removal "
-      "is timed from the unplug until the roster's DeviceRemoved has returned, with the "
-      "reader ended.\n\n",
-      mice, faulty.seconds, mice);
+      "%d mice whose every transfer fails, for %.1f s in %d rounds. Baselines, measured in "
+      "turn with it in every round: as many bare threads at the readers' priority doing only "
+      "the reader's pause after a failure (a 10 ms timed wait on a condition variable) in a "
+      "loop, and %d plugged mice at rest. Removal is timed from the unplug until the "
+      "roster's DeviceRemoved has returned, with the reader ended (%zu removals each).\n\n",
+      mice, faulty.seconds, rounds, mice, sorted_failing.size());
   std::printf(
       "| | %d failing mice | baseline: %d pausing threads | baseline: %d resting mice "
       "| goal |\n",
@@ -278,18 +297,21 @@ int main(int argc, char** argv) {
   std::optional<double> fault_seconds;
   int resting_mice = 16;
   int failing_mice = 4;
+  int rounds = 5;
   app.add_flag("--quick", quick, "2 s windows instead of 10 s and 5 s");
   app.add_option("--rest-seconds", rest_seconds, "window at rest")->check(CLI::PositiveNumber);
   app.add_option("--fault-seconds", fault_seconds, "window with failing transfers")
       ->check(CLI::PositiveNumber);
   app.add_option("--resting-mice", resting_mice, "mice at rest")->check(CLI::Range(1, 1000));
   app.add_option("--failing-mice", failing_mice, "mice that fail")->check(CLI::Range(1, 1000));
+  app.add_option("--rounds", rounds, "rounds of the failing-transfer window")
+      ->check(CLI::Range(1, 100));
   CLI11_PARSE(app, argc, argv);
 
   try {
     Rig rig;
     PrintRest(rig, resting_mice, rest_seconds.value_or(quick ? 2.0 : 10.0));
-    PrintFaults(rig, failing_mice, fault_seconds.value_or(quick ? 2.0 : 5.0));
+    PrintFaults(rig, failing_mice, fault_seconds.value_or(quick ? 2.0 : 5.0), rounds);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "rest_and_faults: %s\n", error.what());
     return 1;
