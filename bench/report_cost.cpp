@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <CLI/CLI.hpp>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "platform/Clock.h"
@@ -19,6 +18,7 @@
 #include "platform/Observer.h"
 #include "support/AllocationCounter.h"
 #include "support/BenchPlatform.h"
+#include "support/CommandLine.h"
 #include "support/Percentiles.h"
 
 namespace {
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   bool quick = false;
   app.add_flag("--quick", quick, "fewer and shorter repetitions");
   app.allow_extras();
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
   std::vector<std::string> arguments = {argv[0]};
   arguments.push_back(quick ? "--benchmark_repetitions=5" : "--benchmark_repetitions=20");

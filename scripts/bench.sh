@@ -38,8 +38,9 @@ run() {
 {
   echo "## Figures"
   echo
-  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') at commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)" \
-    "with \`scripts/bench.sh ${quick[*]:-}\`."
+  commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') at commit $commit" \
+    "with \`scripts/bench.sh${quick[*]:+ ${quick[*]}}\`."
   echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
     "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
   echo

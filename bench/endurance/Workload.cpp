@@ -80,10 +80,10 @@ void Workload::Start() {
     }
   }
   for (int index = 0; index < options_.steady_mice; ++index) {
-    threads_.emplace_back([this, index] { FeedSteady(index); });
+    threads_.emplace_back([this, index] { Guarded([this, index] { FeedSteady(index); }); });
   }
-  threads_.emplace_back([this] { Churn(); });
-  threads_.emplace_back([this] { RewriteSettings(); });
+  threads_.emplace_back([this] { Guarded([this] { Churn(); }); });
+  threads_.emplace_back([this] { Guarded([this] { RewriteSettings(); }); });
 }
 
 void Workload::Stop() {
@@ -98,6 +98,14 @@ std::vector<std::string> Workload::PluggedChurnMice() const {
     if (churn_plugged_[index]) names.push_back(ChurnName(index));
   }
   return names;
+}
+
+void Workload::Guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& error) {
+    observer_.Report(std::string("a load thread failed: ") + error.what());
+  }
 }
 
 void Workload::FeedSteady(int index) {
@@ -164,8 +172,9 @@ void Workload::Churn() {
       churn_plugged_[index] = false;
       ++counts_.cycles;
     } else {
-      if (!bus.Plug(platform::usb::WheelMouse(name)))
+      if (!bus.Plug(platform::usb::WheelMouse(name))) {
         observer_.Report("plugging " + name + " timed out");
+      }
       churn_plugged_[index] = true;
     }
   }

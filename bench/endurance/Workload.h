@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ class Workload {
   static std::string SteadyName(int index) { return "steady-" + std::to_string(index); }
 
  private:
+  // Runs a thread's body; what it throws becomes a violation, not the end of the process.
+  void Guarded(const std::function<void()>& body);
   void FeedSteady(int index);
   void Churn();
   void RewriteSettings();

@@ -8,13 +8,12 @@
 #include <random>
 #include <thread>
 
-#include <CLI/CLI.hpp>
-
 #include "endurance/EnduranceObserver.h"
 #include "endurance/Workload.h"
 #include "intelliDevice/intelliDevice.h"
 #include "platform/Observer.h"
 #include "platform/Thread.h"
+#include "support/CommandLine.h"
 #include "support/MotionTag.h"
 #include "support/ProcessStats.h"
 
@@ -59,6 +58,71 @@ void CheckNothingLeft(EnduranceObserver& observer, const char* when) {
   }
 }
 
+struct Summary {
+  endurance::WorkloadCounts counts;
+  uint64 messages = 0;
+  uint64 SteadyReports() const {
+    uint64 total = 0;
+    for (uint64 sent : counts.steady_reports) total += sent;
+    return total;
+  }
+};
+
+Summary Run(const endurance::WorkloadOptions& options, double seconds,
+            EnduranceObserver& observer) {
+  Summary summary;
+  bench::BenchPlatform platform(bench::kIdentitySpeed);
+  platform.WriteSettings("0\n1\n2\n13\nabc\n11\n");
+  auto device = std::make_unique<IntelliMouseUSBInputDevice>();
+  device->Start(nullptr, nullptr);
+  {
+    Workload workload(options, platform, *device, observer);
+    workload.Start();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    workload.Stop();
+    CheckWhileStarted(platform, workload, options, observer);
+    summary.counts = workload.Counts();
+  }
+  device->Stop(nullptr, nullptr);
+  CheckNothingLeft(observer, "after Stop");
+  device.reset();
+  CheckNothingLeft(observer, "after the device was destroyed");
+  summary.messages = observer.Messages();
+  return summary;
+}
+
+unsigned long long Wide(uint64 value) {
+  return static_cast<unsigned long long>(value);
+}
+
+void PrintTable(const endurance::WorkloadOptions& options, double seconds, const Summary& summary,
+                const EnduranceObserver& observer) {
+  std::printf("### Endurance\n\n");
+  std::printf(
+      "%.0f s, seed %llu: %d steady mice sending %d reports/ms each, %d mice plugged and pulled "
+      "at random, settings rewritten and re-read every 2 ms.\n\n",
+      seconds, Wide(options.seed), options.steady_mice, options.reports_per_millisecond,
+      options.churn_mice);
+  std::printf(
+      "| plug/unplug cycles | other devices (roster resets) | settings re-reads | steady reports "
+      "| churn reports | messages | violations |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| %llu | %llu | %llu | %llu | %llu | %llu | %llu |\n\n", Wide(summary.counts.cycles),
+              Wide(summary.counts.other_devices), Wide(summary.counts.settings_rereads),
+              Wide(summary.SteadyReports()), Wide(summary.counts.churn_reports),
+              Wide(summary.messages), Wide(observer.ViolationCount()));
+}
+
+void PrintLine(const endurance::WorkloadOptions& options, double seconds, const Summary& summary,
+               const EnduranceObserver& observer) {
+  std::printf(
+      "endurance: %.1f s, seed %llu: %llu plug/unplug cycles, %llu other devices, %llu settings "
+      "re-reads, %llu steady and %llu churn reports, %llu messages (%s)\n",
+      seconds, Wide(options.seed), Wide(summary.counts.cycles), Wide(summary.counts.other_devices),
+      Wide(summary.counts.settings_rereads), Wide(summary.SteadyReports()),
+      Wide(summary.counts.churn_reports), Wide(summary.messages), observer.CountsByKind().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +132,7 @@ int main(int argc, char** argv) {
   double seconds = 5;
   endurance::WorkloadOptions options;
   options.seed = std::random_device()();
+  bool table = false;
   app.add_option("--seconds", seconds, "how long the load runs")->check(CLI::Range(0.1, 3600.0));
   app.add_option("--steady-mice", options.steady_mice, "mice plugged for the whole run")
       ->check(CLI::Range(1, 32));
@@ -77,9 +142,8 @@ int main(int argc, char** argv) {
                  "reports per millisecond of each steady mouse")
       ->check(CLI::Range(1, 64));
   app.add_option("--seed", options.seed, "seed of the random choices (default: a fresh one)");
-  bool table = false;
   app.add_flag("--table", table, "print the summary as a Markdown table");
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
   // A sanitizer's runtime may start a helper thread of its own along with the first thread; one
   // thread started and joined first makes sure it is counted at the start too.
@@ -87,26 +151,11 @@ int main(int argc, char** argv) {
   const size_t threads_at_start = bench::ReadTasks().size();
   EnduranceObserver observer(options.steady_mice);
   platform::SetObserver(&observer);
-  uint64 messages = 0;
-  endurance::WorkloadCounts counts;
-  {
-    bench::BenchPlatform platform(bench::kIdentitySpeed);
-    platform.WriteSettings("0\n1\n2\n13\nabc\n11\n");
-    auto device = std::make_unique<IntelliMouseUSBInputDevice>();
-    device->Start(nullptr, nullptr);
-    {
-      Workload workload(options, platform, *device, observer);
-      workload.Start();
-      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-      workload.Stop();
-      CheckWhileStarted(platform, workload, options, observer);
-      counts = workload.Counts();
-    }
-    device->Stop(nullptr, nullptr);
-    CheckNothingLeft(observer, "after Stop");
-    device.reset();
-    CheckNothingLeft(observer, "after the device was destroyed");
-    messages = observer.Messages();
+  Summary summary;
+  try {
+    summary = Run(options, seconds, observer);
+  } catch (const std::exception& error) {
+    observer.Report(std::string("the run failed: ") + error.what());
   }
   platform::SetObserver(nullptr);
   const size_t threads_at_end = bench::ReadTasks().size();
@@ -115,43 +164,14 @@ int main(int argc, char** argv) {
                     " threads at the start and " + std::to_string(threads_at_end) + " at the end");
   }
 
-  uint64 steady_reports = 0;
-  for (uint64 sent : counts.steady_reports) steady_reports += sent;
   if (table) {
-    std::printf("### Endurance\n\n");
-    std::printf(
-        "%.0f s, seed %llu: %d steady mice sending %d reports/ms each, %d mice plugged "
-        "and pulled at random, settings rewritten and re-read every 2 ms.\n\n",
-        seconds, static_cast<unsigned long long>(options.seed), options.steady_mice,
-        options.reports_per_millisecond, options.churn_mice);
-    std::printf(
-        "| plug/unplug cycles | other devices (roster resets) | settings re-reads | "
-        "steady reports | churn reports | messages | violations |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-    std::printf("| %llu | %llu | %llu | %llu | %llu | %llu | %llu |\n\n",
-                static_cast<unsigned long long>(counts.cycles),
-                static_cast<unsigned long long>(counts.other_devices),
-                static_cast<unsigned long long>(counts.settings_rereads),
-                static_cast<unsigned long long>(steady_reports),
-                static_cast<unsigned long long>(counts.churn_reports),
-                static_cast<unsigned long long>(messages),
-                static_cast<unsigned long long>(observer.ViolationCount()));
+    PrintTable(options, seconds, summary, observer);
   } else {
-    std::printf(
-        "endurance: %.1f s, seed %llu: %llu plug/unplug cycles, %llu other devices, %llu "
-        "settings re-reads, %llu steady and %llu churn reports, %llu messages (%s)\n",
-        seconds, static_cast<unsigned long long>(options.seed),
-        static_cast<unsigned long long>(counts.cycles),
-        static_cast<unsigned long long>(counts.other_devices),
-        static_cast<unsigned long long>(counts.settings_rereads),
-        static_cast<unsigned long long>(steady_reports),
-        static_cast<unsigned long long>(counts.churn_reports),
-        static_cast<unsigned long long>(messages), observer.CountsByKind().c_str());
+    PrintLine(options, seconds, summary, observer);
   }
   if (observer.ViolationCount() == 0) return 0;
   std::fprintf(stderr, "endurance: %llu violations (seed %llu), the first:\n",
-               static_cast<unsigned long long>(observer.ViolationCount()),
-               static_cast<unsigned long long>(options.seed));
+               Wide(observer.ViolationCount()), Wide(options.seed));
   for (const std::string& violation : observer.FirstViolations()) {
     std::fprintf(stderr, "  %s\n", violation.c_str());
   }

@@ -84,7 +84,7 @@ bool BusTarget::Drain() {
 }
 
 std::vector<TaskStats> BusTarget::Consumers() const {
-  return TasksNamed(kReaderThreadPrefix);
+  return TasksNamed(kReaderThreadName);
 }
 
 HandOffTarget::Line::Line(Trace* trace) : trace_(trace) {

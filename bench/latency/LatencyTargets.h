@@ -79,8 +79,6 @@ class BusTarget final : public LatencyTarget {
   std::vector<TaskStats> Consumers() const override;
   uint64 Unexpected() const override { return observer_.unexpected.load(); }
 
-  static constexpr const char* kReaderThreadPrefix = "USB intelliMous";
-
  private:
   class StampingObserver final : public platform::Observer {
    public:

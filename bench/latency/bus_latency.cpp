@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "latency/LatencyTargets.h"
+#include "support/CommandLine.h"
 #include "support/MotionTag.h"
 #include "support/Pacer.h"
 #include "support/Percentiles.h"
@@ -70,11 +69,7 @@ void FeedRound(LatencyTarget& target, int rate, uint64 beats, uint64* sequence, 
   totals->seconds += static_cast<double>(bench::MonotonicNanos() - wall_start) / 1e9;
   totals->feeder_cpu += bench::ThreadCpuNanos() - feeder_start;
   totals->process_cpu += bench::ProcessCpuNanos() - process_start;
-  const bench::TaskTotals consumers = bench::Difference(before, target.Consumers());
-  totals->consumers.threads = consumers.threads;
-  totals->consumers.cpu_nanos += consumers.cpu_nanos;
-  totals->consumers.wakeups += consumers.wakeups;
-  totals->consumers.preemptions += consumers.preemptions;
+  totals->consumers.Add(bench::Difference(before, target.Consumers()));
   totals->late_beats += pacer.LateBeats();
 }
 
@@ -124,15 +119,15 @@ Pair Run(int lines, int rate, double seconds, int rounds) {
 }
 
 // Where the threads of the latency run ran: "feeder on CPU 0, receivers on CPU 1".
-std::string PinForLatency(const LatencyTarget& baseline, const LatencyTarget& addon) {
-  const std::vector<int> cpus = bench::AllowedCpus();
+std::string PinForLatency(const std::vector<int>& cpus, const LatencyTarget& baseline,
+                          const LatencyTarget& addon) {
   if (cpus.empty()) return "threads where the kernel put them";
   const int feeder = cpus.front();
   const int receivers = cpus.size() > 1 ? cpus[1] : cpus.front();
-  bool pinned = bench::PinThread(0, feeder);
+  bool pinned = bench::AllowThreadOn(0, {feeder});
   for (const LatencyTarget* target : {&baseline, &addon}) {
     for (const bench::TaskStats& task : target->Consumers()) {
-      pinned = bench::PinThread(task.tid, receivers) && pinned;
+      pinned = bench::AllowThreadOn(task.tid, {receivers}) && pinned;
     }
   }
   if (!pinned) return "threads where the kernel put them";
@@ -146,7 +141,8 @@ Pair RunInterleaved(int rate, double seconds, std::string* placement) {
   const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
   bench::HandOffTarget baseline(1, reports);
   bench::BusTarget addon(1, reports);
-  *placement = PinForLatency(baseline, addon);
+  const std::vector<int> cpus = bench::AllowedCpus();
+  *placement = PinForLatency(cpus, baseline, addon);
   LatencyTarget* targets[] = {&baseline, &addon};
   uint64 sequences[] = {0, 0};
   bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
@@ -156,6 +152,8 @@ Pair RunInterleaved(int rate, double seconds, std::string* placement) {
   }
   const bool baseline_drained = baseline.Drain();
   const bool addon_drained = addon.Drain();
+  // Threads started later inherit this one's CPUs.
+  bench::AllowThreadOn(0, cpus);
   return {Collect(addon, {}, addon_drained), Collect(baseline, {}, baseline_drained)};
 }
 
@@ -248,7 +246,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 100000));
   app.add_option("--mice", mice, "mouse counts of the scale runs")
       ->check(CLI::Range(1, bench::kMaxTaggedMice));
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
   std::string cpu_note = "all CPUs";
   if (cpus > 0) {

@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
 #include "support/BenchPlatform.h"
+#include "support/CommandLine.h"
 #include "support/ProcessStats.h"
 
 namespace {
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
   int mice = 64;
   app.add_option("--addon", addon_path, "the add-on file")->check(CLI::ExistingFile);
   app.add_option("--mice", mice, "mice for the larger figure")->check(CLI::Range(2, 1000));
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
   try {
     const Memory bare = Now();
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
     }
     const Memory many = Now();
     const std::string policy = [] {
-      const auto readers = bench::TasksNamed("USB intelliMous");
+      const auto readers = bench::TasksNamed(bench::kReaderThreadName);
       return readers.empty()
                  ? std::string("none")
                  : bench::DescribePolicy(readers.front().policy, readers.front().priority);

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include <unistd.h>
-#include <CLI/CLI.hpp>
 
 #include "intelliDevice/intelliDevice.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "latency/LatencyTargets.h"
 #include "platform/InputPreferences.h"
 #include "platform/Observer.h"
 #include "platform/Thread.h"
 #include "support/BenchPlatform.h"
+#include "support/CommandLine.h"
 #include "support/Percentiles.h"
 #include "support/ProcessStats.h"
 
@@ -47,12 +46,8 @@ struct Window {
   void Add(const Window& other) {
     seconds += other.seconds;
     process_cpu += other.process_cpu;
-    for (auto [sum, part] : {std::pair{&readers, &other.readers}, {&others, &other.others}}) {
-      sum->threads = part->threads;
-      sum->cpu_nanos += part->cpu_nanos;
-      sum->wakeups += part->wakeups;
-      sum->preemptions += part->preemptions;
-    }
+    readers.Add(other.readers);
+    others.Add(other.others);
   }
 
   double PercentOfCore() const { return Percent(process_cpu); }
@@ -76,7 +71,7 @@ constexpr const char* kPausingThreadName = "bench pause";
 
 // The threads that stand for mice: the readers, or the baseline's pausing threads.
 bool IsReader(const TaskStats& task) {
-  return task.name.starts_with(bench::BusTarget::kReaderThreadPrefix) ||
+  return task.name.starts_with(bench::kReaderThreadName) ||
          task.name.starts_with(kPausingThreadName);
 }
 
@@ -192,7 +187,7 @@ class PausingThreads {
 };
 
 std::string Policy() {
-  const std::vector<TaskStats> readers = bench::TasksNamed(bench::BusTarget::kReaderThreadPrefix);
+  const std::vector<TaskStats> readers = bench::TasksNamed(bench::kReaderThreadName);
   if (readers.empty()) return "no reader";
   return bench::DescribePolicy(readers.front().policy, readers.front().priority);
 }
@@ -306,7 +301,7 @@ int main(int argc, char** argv) {
   app.add_option("--failing-mice", failing_mice, "mice that fail")->check(CLI::Range(1, 1000));
   app.add_option("--rounds", rounds, "rounds of the failing-transfer window")
       ->check(CLI::Range(1, 100));
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
   try {
     Rig rig;

@@ -8,6 +8,10 @@
 
 namespace bench {
 
+// The start of every reader thread's name as the kernel keeps it: "USB intelliMouse #1" cut to
+// 15 characters.
+inline constexpr const char* kReaderThreadName = "USB intelliMous";
+
 class BenchPlatform {
  public:
   // Without a home directory the device cannot open its log file, so wheel events are built

@@ -96,6 +96,13 @@ bool WaitForTasksNamed(std::string_view prefix, size_t count, std::chrono::milli
   return true;
 }
 
+void TaskTotals::Add(const TaskTotals& later) {
+  threads = later.threads;
+  cpu_nanos += later.cpu_nanos;
+  wakeups += later.wakeups;
+  preemptions += later.preemptions;
+}
+
 TaskTotals Total(const std::vector<TaskStats>& tasks) {
   TaskTotals totals;
   for (const TaskStats& task : tasks) {
@@ -157,10 +164,10 @@ std::vector<int> AllowedCpus() {
   return cpus;
 }
 
-bool PinThread(pid_t tid, int cpu) {
+bool AllowThreadOn(pid_t tid, const std::vector<int>& cpus) {
   cpu_set_t chosen;
   CPU_ZERO(&chosen);
-  CPU_SET(cpu, &chosen);
+  for (int cpu : cpus) CPU_SET(cpu, &chosen);
   return sched_setaffinity(tid, sizeof chosen, &chosen) == 0;
 }
 

@@ -42,6 +42,9 @@ struct TaskTotals {
   int64 cpu_nanos = 0;
   int64 wakeups = 0;  // voluntary switches
   int64 preemptions = 0;
+
+  // Adds the figures of a later stretch of the same threads.
+  void Add(const TaskTotals& later);
 };
 TaskTotals Total(const std::vector<TaskStats>& tasks);
 // What the threads present in both snapshots did between them.
@@ -59,7 +62,7 @@ std::string DescribePolicy(int policy, int priority);
 bool RestrictToCpus(int count);
 // The CPUs this thread may run on, in ascending order.
 std::vector<int> AllowedCpus();
-// Keeps one thread of this process (0: the calling one) on one CPU.
-bool PinThread(pid_t tid, int cpu);
+// Lets one thread of this process (0: the calling one) run only on these CPUs.
+bool AllowThreadOn(pid_t tid, const std::vector<int>& cpus);
 
 }  // namespace bench
