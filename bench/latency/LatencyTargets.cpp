@@ -1,0 +1,167 @@
+#include "latency/LatencyTargets.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "intelliDevice/intelliDevice.h"
+#include "platform/Thread.h"
+#include "support/MotionTag.h"
+
+namespace bench {
+namespace {
+
+constexpr std::chrono::seconds kDrainWait{10};
+
+}  // namespace
+
+void Trace::StampSent(int64 now) {
+  if (sent_count_ < sent_.size()) sent_[sent_count_] = now;
+  ++sent_count_;
+}
+
+void Trace::StampReceived(uint32 sequence, int64 now) {
+  const size_t index = received_count_.load(std::memory_order_relaxed);
+  if (index >= received_.size()) {
+    overflow_.fetch_add(1);
+    return;
+  }
+  if (sequence != index % kSequencePeriod) out_of_order_.fetch_add(1);
+  received_[index] = now;
+  received_count_.store(index + 1, std::memory_order_release);
+}
+
+void Trace::AppendLatencies(std::vector<int64>* latencies) const {
+  const size_t count = std::min({ReceivedCount(), sent_count_, sent_.size()});
+  for (size_t index = 0; index < count; ++index) {
+    latencies->push_back(received_[index] - sent_[index]);
+  }
+}
+
+LatencyTarget::LatencyTarget(int lines, size_t capacity) {
+  for (int line = 0; line < lines; ++line) traces_.push_back(std::make_unique<Trace>(capacity));
+}
+
+status_t BusTarget::StampingObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
+  const int64 now = MonotonicNanos();
+  const std::optional<MotionTag> tag = ReadMotionTag(*message);
+  if (!tag || tag->mouse >= static_cast<int>(traces_.size())) {
+    unexpected.fetch_add(1);
+    return B_OK;
+  }
+  traces_[tag->mouse]->StampReceived(tag->sequence, now);
+  return B_OK;
+}
+
+BusTarget::BusTarget(int lines, size_t capacity)
+    : LatencyTarget(lines, capacity), platform_(kIdentitySpeed), observer_(traces_) {
+  if (lines > kMaxTaggedMice) throw std::invalid_argument("too many mice to tag");
+  platform::SetObserver(&observer_);
+  device_ = std::make_unique<IntelliMouseUSBInputDevice>();
+  device_->Start(nullptr, nullptr);
+  for (int line = 0; line < lines; ++line) {
+    names_.push_back("mouse-" + std::to_string(line));
+    if (!platform_.Bus().Plug(platform::usb::WheelMouse(names_.back()))) {
+      throw std::runtime_error("plugging " + names_.back() + " timed out");
+    }
+  }
+}
+
+BusTarget::~BusTarget() {
+  device_->Stop(nullptr, nullptr);
+  device_.reset();
+  platform::SetObserver(nullptr);
+}
+
+void BusTarget::Send(int line, uint64 sequence) {
+  std::vector<uint8> report = TaggedReport(line, sequence);
+  traces_[line]->StampSent(MonotonicNanos());
+  platform_.Bus().QueueReport(names_[line], std::move(report), false);
+}
+
+bool BusTarget::Drain() {
+  return platform_.Bus().WaitAllHandled(kDrainWait);
+}
+
+std::vector<TaskStats> BusTarget::Consumers() const {
+  return TasksNamed(kReaderThreadName);
+}
+
+HandOffTarget::Line::Line(Trace* trace) : trace_(trace) {
+  thread_ = spawn_thread(Entry, kThreadName, intelliDevice::kReaderPriority, this);
+  if (thread_ < 0) throw std::runtime_error("cannot start a hand-off thread");
+  resume_thread(thread_);
+}
+
+HandOffTarget::Line::~Line() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+  wait_for_thread(thread_, nullptr);
+}
+
+int32 HandOffTarget::Line::Entry(void* line) {
+  static_cast<Line*>(line)->Loop();
+  return B_OK;
+}
+
+void HandOffTarget::Line::Loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (queue_.empty() && !stop_) {
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(lock);
+      --waiting_;
+    }
+    if (queue_.empty()) return;
+    const uint64 sequence = queue_.front();
+    queue_.pop_front();
+    changed_.notify_all();
+    lock.unlock();
+    trace_->StampReceived(static_cast<uint32>(sequence % kSequencePeriod), MonotonicNanos());
+    lock.lock();
+  }
+}
+
+void HandOffTarget::Line::Send(uint64 sequence) {
+  trace_->StampSent(MonotonicNanos());
+  std::lock_guard lock(mutex_);
+  queue_.push_back(sequence);
+  changed_.notify_all();
+}
+
+bool HandOffTarget::Line::Drain() {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, kDrainWait, [this] { return queue_.empty() && waiting_ > 0; });
+}
+
+HandOffTarget::HandOffTarget(int lines, size_t capacity) : LatencyTarget(lines, capacity) {
+  for (auto& trace : traces_) lines_.push_back(std::make_unique<Line>(trace.get()));
+  // Until each thread runs and takes its name, a snapshot of the consumers would miss it.
+  if (!WaitForTasksNamed(kThreadName, lines_.size(), kDrainWait)) {
+    throw std::runtime_error("the hand-off threads did not start");
+  }
+}
+
+HandOffTarget::~HandOffTarget() {
+  lines_.clear();
+}
+
+void HandOffTarget::Send(int line, uint64 sequence) {
+  lines_[line]->Send(sequence);
+}
+
+bool HandOffTarget::Drain() {
+  bool drained = true;
+  for (auto& line : lines_) drained = line->Drain() && drained;
+  return drained;
+}
+
+std::vector<TaskStats> HandOffTarget::Consumers() const {
+  return TasksNamed(kThreadName);
+}
+
+}  // namespace bench

@@ -1,0 +1,136 @@
+// The two ends a latency run feeds: the add-on behind the simulated bus, and the baseline, a bare
+// hand-off to a thread that waits on a condition variable exactly as the bus's reader does.
+//
+// Both carry numbered reports on a number of lines (one line per mouse or per hand-off thread) and
+// stamp each report when it is handed over and when it arrives.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "intelliDriver/IntelliMouseUSBInputDevice.h"
+#include "platform/Observer.h"
+#include "support/BenchPlatform.h"
+#include "support/ProcessStats.h"
+
+namespace bench {
+
+// The stamps of one line. The feeder writes `sent`; the line's one consumer thread writes
+// `received` and publishes each stamp through `received_count`.
+class Trace {
+ public:
+  explicit Trace(size_t capacity) : sent_(capacity), received_(capacity) {}
+
+  void StampSent(int64 now);
+  // `sequence` is the report's number modulo kSequencePeriod, to catch reports out of order.
+  void StampReceived(uint32 sequence, int64 now);
+
+  size_t SentCount() const { return sent_count_; }
+  size_t ReceivedCount() const { return received_count_.load(std::memory_order_acquire); }
+  uint64 OutOfOrder() const { return out_of_order_.load(); }
+  uint64 Overflow() const { return overflow_.load(); }
+  // Arrival minus hand-over of every report that arrived, in nanoseconds.
+  void AppendLatencies(std::vector<int64>* latencies) const;
+
+ private:
+  std::vector<int64> sent_;
+  std::vector<int64> received_;
+  size_t sent_count_ = 0;
+  std::atomic<size_t> received_count_{0};
+  std::atomic<uint64> out_of_order_{0};
+  std::atomic<uint64> overflow_{0};
+};
+
+class LatencyTarget {
+ public:
+  LatencyTarget(int lines, size_t capacity);
+  virtual ~LatencyTarget() = default;
+
+  // Hands report `sequence` to line `line`; the feeder's thread.
+  virtual void Send(int line, uint64 sequence) = 0;
+  // Returns once everything sent has arrived; false if that took too long.
+  virtual bool Drain() = 0;
+  // The threads that receive, as the kernel sees them now.
+  virtual std::vector<TaskStats> Consumers() const = 0;
+
+  int Lines() const { return static_cast<int>(traces_.size()); }
+  const Trace& TraceOf(int line) const { return *traces_[line]; }
+  // Messages that carried no tag of a line; always 0 for the hand-off.
+  virtual uint64 Unexpected() const { return 0; }
+
+ protected:
+  std::vector<std::unique_ptr<Trace>> traces_;
+};
+
+// The add-on: a started device, one simulated mouse per line, and an observer that stamps every
+// motion event as it is enqueued.
+class BusTarget final : public LatencyTarget {
+ public:
+  BusTarget(int lines, size_t capacity);
+  ~BusTarget() override;
+
+  void Send(int line, uint64 sequence) override;
+  bool Drain() override;
+  std::vector<TaskStats> Consumers() const override;
+  uint64 Unexpected() const override { return observer_.unexpected.load(); }
+
+ private:
+  class StampingObserver final : public platform::Observer {
+   public:
+    explicit StampingObserver(std::vector<std::unique_ptr<Trace>>& traces) : traces_(traces) {}
+    status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
+    std::atomic<uint64> unexpected{0};
+
+   private:
+    std::vector<std::unique_ptr<Trace>>& traces_;
+  };
+
+  BenchPlatform platform_;
+  StampingObserver observer_;
+  std::unique_ptr<IntelliMouseUSBInputDevice> device_;
+  std::vector<std::string> names_;
+};
+
+// The baseline: per line, a thread at the readers' priority waiting on a condition variable for
+// numbered items in a queue, woken by notify_all under the lock, as the simulated bus does it.
+class HandOffTarget final : public LatencyTarget {
+ public:
+  HandOffTarget(int lines, size_t capacity);
+  ~HandOffTarget() override;
+
+  void Send(int line, uint64 sequence) override;
+  bool Drain() override;
+  std::vector<TaskStats> Consumers() const override;
+
+  static constexpr const char* kThreadName = "bench hand-off";
+
+ private:
+  class Line {
+   public:
+    explicit Line(Trace* trace);
+    ~Line();
+    void Send(uint64 sequence);
+    bool Drain();
+
+   private:
+    static int32 Entry(void* line);
+    void Loop();
+
+    Trace* const trace_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<uint64> queue_;
+    int waiting_ = 0;
+    bool stop_ = false;
+    thread_id thread_;
+  };
+
+  std::vector<std::unique_ptr<Line>> lines_;
+};
+
+}  // namespace bench

@@ -1,0 +1,270 @@
+// Latency from a report's completion at the simulated bus to its message in the observer, alone
+// and with many mice at the fastest polling rate, each beside a bare condition-variable hand-off
+// measured in the same run.
+//
+// On a shared machine the time to wake a thread swings with what the rest of the machine does, so
+// the two are never measured apart: the latency run gives the baseline and the add-on alternate
+// beats, and the scale runs alternate rounds. Reports are paced by absolute-deadline sleeps, all
+// lines on the same beat as mice on one bus would be.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "latency/LatencyTargets.h"
+#include "support/CommandLine.h"
+#include "support/MotionTag.h"
+#include "support/Pacer.h"
+#include "support/Percentiles.h"
+#include "support/ProcessStats.h"
+
+namespace {
+
+using bench::LatencyTarget;
+
+struct Totals {
+  double seconds = 0;
+  int64 process_cpu = 0;
+  int64 feeder_cpu = 0;
+  bench::TaskTotals consumers;
+  uint64 late_beats = 0;
+};
+
+struct Outcome {
+  bench::LatencySummary latency;
+  uint64 sent = 0;
+  uint64 received = 0;
+  uint64 out_of_order = 0;
+  uint64 unexpected = 0;
+  bool drained = true;
+  Totals totals;
+  std::string policy;  // of the receiving threads
+
+  uint64 Lost() const { return sent - received; }
+  double CpuMillisPerThousand(int64 nanos) const {
+    return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
+  }
+  double WakeupsPerReport() const {
+    return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
+  }
+};
+
+// One round: `beats` beats at `rate`, every line sending one report per beat.
+void FeedRound(LatencyTarget& target, int rate, uint64 beats, uint64* sequence, Totals* totals,
+               bool* drained) {
+  const std::vector<bench::TaskStats> before = target.Consumers();
+  const int64 process_start = bench::ProcessCpuNanos();
+  const int64 feeder_start = bench::ThreadCpuNanos();
+  const int64 wall_start = bench::MonotonicNanos();
+
+  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / rate));
+  for (uint64 beat = 0; beat < beats; ++beat) {
+    pacer.WaitForNextBeat();
+    for (int line = 0; line < target.Lines(); ++line) target.Send(line, *sequence);
+    ++*sequence;
+  }
+  *drained = target.Drain() && *drained;
+
+  totals->seconds += static_cast<double>(bench::MonotonicNanos() - wall_start) / 1e9;
+  totals->feeder_cpu += bench::ThreadCpuNanos() - feeder_start;
+  totals->process_cpu += bench::ProcessCpuNanos() - process_start;
+  totals->consumers.Add(bench::Difference(before, target.Consumers()));
+  totals->late_beats += pacer.LateBeats();
+}
+
+Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained) {
+  Outcome outcome;
+  std::vector<int64> latencies;
+  for (int line = 0; line < target.Lines(); ++line) {
+    const bench::Trace& trace = target.TraceOf(line);
+    outcome.sent += trace.SentCount();
+    outcome.received += trace.ReceivedCount();
+    outcome.out_of_order += trace.OutOfOrder();
+    trace.AppendLatencies(&latencies);
+  }
+  outcome.unexpected = target.Unexpected();
+  outcome.latency = bench::Summarize(std::move(latencies));
+  outcome.totals = totals;
+  outcome.drained = drained;
+  const std::vector<bench::TaskStats> consumers = target.Consumers();
+  outcome.policy = consumers.empty() ? "none"
+                                     : bench::DescribePolicy(consumers.front().policy,
+                                                             consumers.front().priority);
+  return outcome;
+}
+
+struct Pair {
+  Outcome addon;
+  Outcome baseline;
+};
+
+Pair Run(int lines, int rate, double seconds, int rounds) {
+  const uint64 beats_per_round =
+      static_cast<uint64>(static_cast<double>(rate) * seconds / rounds + 0.5);
+  const size_t capacity = static_cast<size_t>(beats_per_round * rounds);
+  bench::HandOffTarget baseline(lines, capacity);
+  bench::BusTarget addon(lines, capacity);
+
+  Totals baseline_totals, addon_totals;
+  uint64 baseline_sequence = 0, addon_sequence = 0;
+  bool baseline_drained = true, addon_drained = true;
+  for (int round = 0; round < rounds; ++round) {
+    FeedRound(baseline, rate, beats_per_round, &baseline_sequence, &baseline_totals,
+              &baseline_drained);
+    FeedRound(addon, rate, beats_per_round, &addon_sequence, &addon_totals, &addon_drained);
+  }
+  return {Collect(addon, addon_totals, addon_drained),
+          Collect(baseline, baseline_totals, baseline_drained)};
+}
+
+// Where the threads of the latency run ran: "feeder on CPU 0, receivers on CPU 1".
+std::string PinForLatency(const std::vector<int>& cpus, const LatencyTarget& baseline,
+                          const LatencyTarget& addon) {
+  if (cpus.empty()) return "threads where the kernel put them";
+  const int feeder = cpus.front();
+  const int receivers = cpus.size() > 1 ? cpus[1] : cpus.front();
+  bool pinned = bench::AllowThreadOn(0, {feeder});
+  for (const LatencyTarget* target : {&baseline, &addon}) {
+    for (const bench::TaskStats& task : target->Consumers()) {
+      pinned = bench::AllowThreadOn(task.tid, {receivers}) && pinned;
+    }
+  }
+  if (!pinned) return "threads where the kernel put them";
+  return "feeder on CPU " + std::to_string(feeder) + ", reader and hand-off thread on CPU " +
+         std::to_string(receivers);
+}
+
+// One report per beat, to the baseline and the add-on in turn, each at `rate`. Both receiving
+// threads share one CPU, so that they wake from the same state.
+Pair RunInterleaved(int rate, double seconds, std::string* placement) {
+  const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
+  bench::HandOffTarget baseline(1, reports);
+  bench::BusTarget addon(1, reports);
+  const std::vector<int> cpus = bench::AllowedCpus();
+  *placement = PinForLatency(cpus, baseline, addon);
+  LatencyTarget* targets[] = {&baseline, &addon};
+  uint64 sequences[] = {0, 0};
+  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
+  for (uint64 beat = 0; beat < 2 * reports; ++beat) {
+    pacer.WaitForNextBeat();
+    targets[beat % 2]->Send(0, sequences[beat % 2]++);
+  }
+  const bool baseline_drained = baseline.Drain();
+  const bool addon_drained = addon.Drain();
+  // Threads started later inherit this one's CPUs.
+  bench::AllowThreadOn(0, cpus);
+  return {Collect(addon, {}, addon_drained), Collect(baseline, {}, baseline_drained)};
+}
+
+double Ratio(double value, double baseline) {
+  return baseline > 0 ? value / baseline : 0;
+}
+
+bool Sound(const Outcome& outcome) {
+  return outcome.drained && outcome.Lost() == 0 && outcome.out_of_order == 0 &&
+         outcome.unexpected == 0;
+}
+
+void PrintLatency(int rate, double seconds) {
+  std::string placement;
+  const Pair pair = RunInterleaved(rate, seconds, &placement);
+  const Outcome& a = pair.addon;
+  const Outcome& b = pair.baseline;
+  std::printf("### Latency from the bus to the event\n\n");
+  std::printf(
+      "One mouse, %d reports/s for %.1f s (%llu reports), on beats alternating with as "
+      "many hand-offs; %s; reader thread: %s; hand-off thread: %s. %s\n\n",
+      rate, seconds, static_cast<unsigned long long>(a.sent), placement.c_str(), a.policy.c_str(),
+      b.policy.c_str(), Sound(a) ? "Every report arrived, in order." : "REPORTS LOST.");
+  std::printf("| | scrollwick µs | baseline: bare hand-off µs | ratio |\n|---|---:|---:|---:|\n");
+  std::printf("| median (goal: ratio < 1.2) | %.1f | %.1f | %.2f |\n", a.latency.median_us,
+              b.latency.median_us, Ratio(a.latency.median_us, b.latency.median_us));
+  std::printf("| 99th percentile | %.1f | %.1f | %.2f |\n", a.latency.p99_us, b.latency.p99_us,
+              Ratio(a.latency.p99_us, b.latency.p99_us));
+  std::printf("| maximum | %.1f | %.1f | %.2f |\n\n", a.latency.max_us, b.latency.max_us,
+              Ratio(a.latency.max_us, b.latency.max_us));
+}
+
+void PrintScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
+                const std::string& cpus) {
+  std::printf("### Scale: every mouse sends %d reports/s (%s)\n\n", rate, cpus.c_str());
+  std::printf(
+      "%.1f s per run in %d alternating rounds. Figures in brackets are the baseline, a "
+      "bare hand-off to as many threads. CPU is per 1000 reports: the whole process, the "
+      "receiving threads alone (readers, or hand-off threads) and the feeder that plays "
+      "the bus.\n\n",
+      seconds, rounds);
+  std::printf(
+      "| mice | reports | lost | out of order | median µs | p99 µs (goal < 125) | max µs "
+      "| CPU ms, process | CPU ms, receivers | CPU ms, feeder | wake-ups per report | "
+      "late beats | receivers |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  for (int count : mice) {
+    const Pair pair = Run(count, rate, seconds, rounds);
+    const Outcome& a = pair.addon;
+    const Outcome& b = pair.baseline;
+    std::printf(
+        "| %d | %llu | %llu | %llu | %.1f (%.1f) | %.1f (%.1f) | %.0f (%.0f) | %.2f (%.2f) "
+        "| %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %llu (%llu) | %s |\n",
+        count, static_cast<unsigned long long>(a.sent), static_cast<unsigned long long>(a.Lost()),
+        static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
+        b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
+        a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
+        a.CpuMillisPerThousand(a.totals.consumers.cpu_nanos),
+        b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos),
+        a.CpuMillisPerThousand(a.totals.feeder_cpu), b.CpuMillisPerThousand(b.totals.feeder_cpu),
+        a.WakeupsPerReport(), b.WakeupsPerReport(),
+        static_cast<unsigned long long>(a.totals.late_beats),
+        static_cast<unsigned long long>(b.totals.late_beats), a.policy.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("Measures the latency from the simulated bus to the event, and how it scales.");
+  std::string section = "all";
+  bool quick = false;
+  std::optional<double> seconds;
+  int rounds = 2;
+  int cpus = 0;
+  int latency_rate = 1000;
+  int scale_rate = 8000;
+  std::vector<int> mice = {1, 4, 16};
+  app.add_option("--section", section, "latency, scale or all")
+      ->check(CLI::IsMember({"latency", "scale", "all"}));
+  app.add_flag("--quick", quick, "one second per run instead of five");
+  app.add_option("--seconds", seconds, "seconds per run")->check(CLI::PositiveNumber);
+  app.add_option("--rounds", rounds, "alternating rounds per scale run")->check(CLI::Range(1, 100));
+  app.add_option("--cpus", cpus, "run on only this many CPUs")->check(CLI::Range(1, 4096));
+  app.add_option("--latency-rate", latency_rate, "reports/s of the latency run")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--scale-rate", scale_rate, "reports/s per mouse of the scale runs")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--mice", mice, "mouse counts of the scale runs")
+      ->check(CLI::Range(1, bench::kMaxTaggedMice));
+  if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
+
+  std::string cpu_note = "all CPUs";
+  if (cpus > 0) {
+    if (!bench::RestrictToCpus(cpus)) {
+      std::fprintf(stderr, "bus_latency: cannot restrict the process to %d CPUs\n", cpus);
+      return 2;
+    }
+    cpu_note = "process restricted to " + std::to_string(cpus) + " CPUs";
+  }
+  const double run_seconds = seconds.value_or(quick ? 1.0 : 5.0);
+  try {
+    if (section == "latency" || section == "all") PrintLatency(latency_rate, run_seconds);
+    if (section == "scale" || section == "all") {
+      PrintScale(mice, scale_rate, run_seconds, rounds, cpu_note);
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bus_latency: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

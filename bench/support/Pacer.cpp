@@ -1,0 +1,29 @@
+#include "support/Pacer.h"
+
+#include <cerrno>
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include "support/ProcessStats.h"
+
+namespace bench {
+
+Pacer::Pacer(std::chrono::nanoseconds period)
+    : period_nanos_(period.count()), next_nanos_(MonotonicNanos()) {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+void Pacer::WaitForNextBeat() {
+  next_nanos_ += period_nanos_;
+  if (MonotonicNanos() >= next_nanos_) {
+    ++late_beats_;
+    return;
+  }
+  timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),
+                    static_cast<long>(next_nanos_ % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace bench

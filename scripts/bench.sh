@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the release preset and runs every benchmark and the long endurance run, printing the table
+# of figures that bench/README.md records (Markdown, on standard output; a copy goes to
+# build/release/bench-figures.md). Google Benchmark's own output goes to
+# build/release/bench-report-cost.log.
+#
+#   scripts/bench.sh           the figures as recorded, about five minutes
+#   scripts/bench.sh --quick   short runs, about a minute, to see that everything works
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=()
+endurance_seconds=60
+case "${1:-}" in
+  "") ;;
+  --quick)
+    quick=(--quick)
+    endurance_seconds=10
+    ;;
+  *)
+    echo "usage: scripts/bench.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
+
+scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release >&2
+
+bin=build/release/bin
+figures=build/release/bench-figures.md
+
+run() {
+  echo "== $*" >&2
+  "$@"
+}
+
+{
+  echo "## Figures"
+  echo
+  commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') at commit $commit" \
+    "with \`scripts/bench.sh${quick[*]:+ ${quick[*]}}\`."
+  echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
+    "Linux $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
+  echo
+  run "$bin/scrollwick_bench_report_cost" "${quick[@]}" 2>build/release/bench-report-cost.log
+  run "$bin/scrollwick_bench_latency" "${quick[@]}" --section latency
+  run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale
+  run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale --cpus 2
+  run "$bin/scrollwick_bench_rest" "${quick[@]}"
+  run "$bin/scrollwick_bench_memory"
+  run "$bin/scrollwick_endurance" --seconds "$endurance_seconds" --table
+} | tee "$figures"
