@@ -28,9 +28,9 @@ namespace {
 using bench::TaskStats;
 using bench::TaskTotals;
 
-// The reader pauses 10 ms after a failed transfer, so a failing mouse takes about 100 a second.
-constexpr std::chrono::milliseconds kFailurePause{10};
-constexpr int kFailuresPerSecond = 100;
+// The reader's pause after a failed transfer sets how many failures a failing mouse takes a second.
+constexpr std::chrono::milliseconds kFailurePause = intelliDevice::kFailurePause;
+constexpr int kFailuresPerSecond = static_cast<int>(1000 / kFailurePause.count());
 
 class DroppingObserver final : public platform::Observer {
  public:
@@ -143,7 +143,7 @@ class Rig {
 };
 
 // The baseline for failing mice: threads at the readers' priority that do nothing but the reader's
-// pause after a failure, a 10 ms timed wait on a condition variable, over and over.
+// pause after a failure, a timed wait on a condition variable, over and over.
 class PausingThreads {
  public:
   explicit PausingThreads(int count) {
@@ -257,10 +257,11 @@ void PrintFaults(Rig& rig, int mice, double seconds, int rounds) {
   std::printf(
       "%d mice whose every transfer fails, for %.1f s in %d rounds. Baselines, measured in "
       "turn with it in every round: as many bare threads at the readers' priority doing only "
-      "the reader's pause after a failure (a 10 ms timed wait on a condition variable) in a "
+      "the reader's pause after a failure (a %lld ms timed wait on a condition variable) in a "
       "loop, and %d plugged mice at rest. Removal is timed from the unplug until the "
       "roster's DeviceRemoved has returned, with the reader ended (%zu removals each).\n\n",
-      mice, faulty.seconds, rounds, mice, sorted_failing.size());
+      mice, faulty.seconds, rounds, static_cast<long long>(kFailurePause.count()), mice,
+      sorted_failing.size());
   std::printf(
       "| | %d failing mice | baseline: %d pausing threads | baseline: %d resting mice "
       "| goal |\n",

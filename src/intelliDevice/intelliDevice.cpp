@@ -11,11 +11,6 @@ int32 intelliDevice::count = 0;
 
 namespace {
 
-// Long enough that a mouse being pulled out costs next to nothing (each wake-up of a timed wait
-// costs tens of microseconds, so 25 ms keeps four failing mice well under 1% of a core), short
-// enough that a glitch between two good reports goes unnoticed. The pause never delays a removal:
-// the destructor wakes it.
-constexpr std::chrono::milliseconds kFailurePause{25};
 
 constexpr uint32 kReportSize = 4;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,6 +31,11 @@ class intelliDevice {
   static int32 count;
 
   static constexpr int32 kReaderPriority = 104;
+  // The pause after a failed transfer. Long enough that a mouse being pulled out costs next to
+  // nothing (each wake-up of a timed wait costs tens of microseconds, so 25 ms keeps four failing
+  // mice under 1% of a core), short enough that a glitch between two good reports goes unnoticed.
+  // It never delays a removal: the destructor wakes it.
+  static constexpr std::chrono::milliseconds kFailurePause{25};
   static constexpr int kWheelMouse = 1;
 
  private:
