@@ -1,9 +1,8 @@
 // Pointer motion and wheel events.
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "intelliDriver/button_action.h"
@@ -54,9 +53,10 @@ void IntelliMouseUSBInputDevice::do_move(int dx, int dy) {
 
 void IntelliMouseUSBInputDevice::do_wheel(int wheel) {
   // One write per record, so the records of several mice never split each other.
-  char record[32];
-  const auto end = fmt::format_to_n(record, sizeof record - 1, "Wheel: {}", wheel);
-  *end.out = '\0';
+  char record[32] = "Wheel: ";
+  constexpr size_t kPrefix = sizeof "Wheel: " - 1;
+  const auto end = std::to_chars(record + kPrefix, record + sizeof record - 1, wheel);
+  *end.ptr = '\0';
   Log(record);
 
   const uint32 held = modifiers();
