@@ -166,7 +166,7 @@ TEST(StandardInputTest, RunsAScriptFromStandardInput) {
       << result.out;
 }
 
-TEST(ListDevicesTest, TheSimulatedBusHasNothingPluggedInAndSaysSo) {
+TEST(ListDevicesOptionTest, TheSimulatedBusHasNothingPluggedInAndSaysSo) {
   const ChildResult result = RunChild({kHostPath, "--list-devices"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, "");
