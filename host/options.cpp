@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 namespace {
@@ -85,21 +86,26 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "machine's own (live mode, no SCRIPT)")
       ->type_name("BUS")
       ->check(CLI::IsMember({"sim", "libusb"}));
-  CLI::Option* list = app.add_flag(
+  app.add_flag(
       "--list-devices", options.list_devices,
       "Print every device the bus can open, with its IDs and endpoint 0 of interface 0, and exit");
-  CLI::Option* record_option =
-      app.add_option("--record", record,
-                     "Live mode: write the session to FILE as a scenario script that replays on "
-                     "the simulated bus")
-          ->type_name("FILE");
-  for (const char* other : {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run"}) {
-    list->excludes(app.get_option(other));
-  }
-  list->excludes(record_option);
+  app.add_option("--record", record,
+                 "Live mode: write the session to FILE as a scenario script that replays on the "
+                 "simulated bus")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
+    if (options.list_devices) {
+      for (const char* other :
+           {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run", "--record"}) {
+        if (app.count(other) != 0) {
+          throw CLI::ValidationError(
+              "--list-devices",
+              fmt::format("lists the devices only: it takes --usb, not {}", other));
+        }
+      }
+    }
     // Live mode has no script to run: the mice are real, and so is the clock.
     if (usb == "libusb" && app.count("SCRIPT") != 0) {
       throw CLI::ValidationError(
