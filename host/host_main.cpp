@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "device_list.h"
 #include "host_session.h"
 #include "script/parser.h"
 
@@ -63,7 +65,43 @@ std::filesystem::path HostDirectory() {
   return failure ? std::filesystem::current_path(failure) : self.parent_path();
 }
 
+namespace {
+
+SessionSettings SettingsFor(const Options& options) {
+  SessionSettings settings;
+  settings.addon_path = options.addon ? *options.addon : (HostDirectory() / kAddonFile).string();
+  settings.boot = options.boot;
+  settings.format = options.format;
+  settings.trace_path = options.trace;
+  settings.dry_run = options.dry_run;
+  settings.usb = options.usb;
+  settings.record_path = options.record;
+  return settings;
+}
+
+int RunLive(const Options& options) {
+  std::string error;
+  int exit_code = kExitSuccess;
+  std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
+  if (!session) {
+    Complain(error);
+    return exit_code;
+  }
+  const LiveRun::Result result = session->RunLive();
+  session.reset();  // the device is stopped and destroyed; the platform goes back
+  if (!result.ok) {
+    Complain(result.message);
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
 int RunHost(const Options& options) {
+  if (options.list_devices) return ListUsbDevices(options.usb, std::cout, std::cerr);
+  if (options.usb == UsbBackendKind::kLibusb) return RunLive(options);
+
   const std::optional<ScriptSource> source = ReadScript(options.script);
   if (!source) return kExitUsage;
   const script::ParsedScript parsed = script::CompileScript(source->text);
@@ -74,15 +112,9 @@ int RunHost(const Options& options) {
     return kExitUsage;
   }
 
-  SessionSettings settings;
-  settings.addon_path = options.addon ? *options.addon : (HostDirectory() / kAddonFile).string();
-  settings.boot = options.boot;
-  settings.format = options.format;
-  settings.trace_path = options.trace;
-  settings.dry_run = options.dry_run;
   std::string error;
   int exit_code = kExitSuccess;
-  std::unique_ptr<HostSession> session = HostSession::Open(settings, error, exit_code);
+  std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
   if (!session) {
     Complain(error);
     return exit_code;

@@ -1,4 +1,6 @@
-// The host from options to exit status: read and check the script, open the session, run it.
+// The host from options to exit status: list the bus' devices; or read and check the script, open
+// the session and run it; or, in live mode, open the session on the real bus and run until a
+// signal ends it.
 #pragma once
 
 #include <filesystem>

@@ -37,13 +37,23 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
   session->writer_ = std::make_unique<trace::TraceWriter>(session->trace_file_);
   session->observer_ = std::make_unique<trace::TraceObserver>(*session->format_, *session->writer_);
-  session->bus_ = std::make_unique<platform::usb::SimulatedBus>();
-  session->platform_ = std::make_unique<PlatformSetup>(session->boot_->Path(), *session->bus_,
-                                                       *session->observer_, settings.dry_run);
+  const bool live = settings.usb == UsbBackendKind::kLibusb;
+  session->bus_ =
+      live ? HostBus::OpenLive(settings.record_path, error, exit_code) : HostBus::OpenSimulated();
+  if (!session->bus_) return nullptr;
+  // A script's clock is virtual, so its trace is the same on every run; real mice live in real
+  // time.
+  session->platform_ = std::make_unique<PlatformSetup>(
+      session->boot_->Path(), session->bus_->Backend(), *session->observer_, settings.dry_run,
+      live ? ClockKind::kReal : ClockKind::kVirtual);
   trace::TraceObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
       *session->module_, [observer] { return observer->RegisteredDevice(); });
-  session->runner_ = std::make_unique<Runner>(*session->bus_, *session->device_);
+  if (live) {
+    session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording());
+  } else {
+    session->runner_ = std::make_unique<Runner>(*session->bus_->Simulated(), *session->device_);
+  }
   HostSession* self = session.get();
   session->signals_ = std::make_unique<SignalWatcher>(
       std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });
@@ -58,6 +68,7 @@ HostSession::~HostSession() {
   if (device_ && runner_ && runner_->Canceled()) device_->Stop();
   if (device_) device_->Unload();
   signals_.reset();
+  live_.reset();
   runner_.reset();
   device_.reset();
   platform_.reset();
@@ -69,15 +80,34 @@ HostSession::~HostSession() {
   module_.reset();
 }
 
+Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
+  if (!runner_) return {Runner::Outcome::kFailed, 0, "live mode runs no script"};
+  return runner_->Run(steps);
+}
+
+LiveRun::Result HostSession::RunLive() {
+  if (!live_) return {false, "a script's session has no live run"};
+  LiveRun::Result result = live_->Run();
+  if (result.ok && !bus_->RecordingWritten()) {
+    result = {false, "the recording could not be written completely"};
+  }
+  return result;
+}
+
+void HostSession::Cancel() {
+  if (runner_) runner_->Cancel();
+  if (live_) live_->Cancel();
+}
+
 void HostSession::OnSignal(int signal) {
   if (signal == SIGHUP) {
     // Daemons re-read their configuration on a hang-up; for the add-on that is this notice.
-    if (!device_->Control(B_MOUSE_ACCELERATION_CHANGED)) {
-      std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
-    }
+    const bool reread =
+        live_ ? live_->RereadSettings() : device_->Control(B_MOUSE_ACCELERATION_CHANGED);
+    if (!reread) std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
     return;
   }
-  runner_->Cancel();
+  Cancel();
 }
 
 void HostSession::Abandon() {

@@ -1,7 +1,8 @@
 // One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
-// simulated bus, the platform set up, the device holder, the runner and the signal watcher. Built
-// in that order and torn down in the reverse one, except that a loaded device is destroyed first,
-// so it is gone before the platform it used, and no signal is handled once the runner is gone.
+// USB bus (simulated, or libusb in live mode), the platform set up, the device holder, the runner
+// (a script's, or live mode's) and the signal watcher. Built in that order and torn down in the
+// reverse one, except that a loaded device is destroyed first, so it is gone before the platform
+// it used, and no signal is handled once the runner is gone.
 #pragma once
 
 #include <cstdio>
@@ -12,8 +13,9 @@
 #include "addon_module.h"
 #include "boot_root.h"
 #include "device_host.h"
+#include "host_bus.h"
+#include "live_run.h"
 #include "options.h"
-#include "platform/usb/SimulatedBus.h"
 #include "platform_setup.h"
 #include "runner.h"
 #include "signal_watcher.h"
@@ -25,6 +27,8 @@ struct SessionSettings {
   TraceFormatKind format = TraceFormatKind::kText;
   std::optional<std::string> trace_path;  // none: standard output
   bool dry_run = false;
+  UsbBackendKind usb = UsbBackendKind::kSimulated;
+  std::optional<std::string> record_path;  // live mode only
 };
 
 class HostSession {
@@ -34,7 +38,13 @@ class HostSession {
                                            int& exit_code);
   ~HostSession();
 
-  Runner::Result Run(const std::vector<script::Step>& steps) { return runner_->Run(steps); }
+  // A script, on the simulated bus.
+  Runner::Result Run(const std::vector<script::Step>& steps);
+  // Live mode, until SIGINT or SIGTERM (or Cancel). Not ok when the device would not load, or when
+  // the recording could not be written.
+  LiveRun::Result RunLive();
+  // What SIGINT and SIGTERM do: the run ends at the next step, or live mode's wait ends.
+  void Cancel();
   SignalWatcher& Signals() { return *signals_; }
   const std::string& BootDirectory() const { return boot_->Path(); }
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
@@ -56,9 +66,10 @@ class HostSession {
   std::unique_ptr<trace::TraceFormat> format_;
   std::unique_ptr<trace::TraceWriter> writer_;
   std::unique_ptr<trace::TraceObserver> observer_;
-  std::unique_ptr<platform::usb::SimulatedBus> bus_;
+  std::unique_ptr<HostBus> bus_;
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
-  std::unique_ptr<Runner> runner_;
+  std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus
+  std::unique_ptr<LiveRun> live_;   // or live mode's
   std::unique_ptr<SignalWatcher> signals_;
 };

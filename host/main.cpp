@@ -1,5 +1,6 @@
 // input_server: the host that loads the scrollwick add-on and runs scenario scripts on a simulated
-// USB bus. See README.md, "Host and scenario scripts".
+// USB bus, or drives real mice through libusb. See README.md, "Host and scenario scripts" and
+// "Real mice".
 #include <iostream>
 
 #include "host_main.h"

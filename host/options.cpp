@@ -2,13 +2,15 @@
 
 #include <iostream>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 namespace {
 
 constexpr const char* kDescription =
     "input_server: stands in for the input server. Loads the scrollwick add-on, runs a scenario "
-    "script on a simulated USB bus and traces every effect the add-on has.";
+    "script on a simulated USB bus, or drives the machine's own USB mice (--usb libusb), and "
+    "traces every effect the add-on has.";
 
 constexpr const char* kFooter =
     R"(SCRIPT is a scenario script, - for standard input; without one the demo runs
@@ -34,8 +36,18 @@ Trace kinds: register, event, usb, thread, log, system, launch, workspace, minim
 message; with --format json one object a line, with a "kind" member. What the add-on
 prints itself stays on standard output, in place when the trace goes there too.
 
-Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, or a
-step failed or a wait ran out; 2 a bad option or a script error (SCRIPT:LINE: message).
+Live mode (--usb libusb): the add-on is loaded and started on the machine's real USB bus,
+on the real clock, and traces until SIGINT or SIGTERM; no SCRIPT is taken (giving one is a
+usage error). An accepted mouse is taken from the kernel's HID driver when its reader first
+needs it and given back on stop, removal or exit. --record FILE writes the session as a
+scenario script that replays on the simulated bus: input_server FILE. --list-devices prints
+each device the bus can open (bus/address, vendor:product, endpoint 0 of interface 0) and
+exits; with the simulated bus, which has nothing plugged in before a script runs, it prints
+none. README.md, "Real mice", says how to give a user access to the mice (udev rule).
+
+Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, libusb
+cannot start, or a step failed or a wait ran out; 2 a bad option or a script error
+(SCRIPT:LINE: message).
 Signals: SIGHUP sends Control(B_MOUSE_ACCELERATION_CHANGED), so the add-on re-reads its
 settings file; SIGINT and SIGTERM stop and destroy the device and exit 0.)";
 
@@ -53,6 +65,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   std::string boot;
   std::string trace;
   std::string format = "text";
+  std::string usb = "sim";
+  std::string record;
   app.add_option("SCRIPT", script, "Scenario script to run, - for standard input")->type_name("");
   app.add_option("--addon", addon, "The add-on to load (default: scrollwick beside the host)")
       ->type_name("PATH");
@@ -67,9 +81,40 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->type_name("FILE");
   app.add_flag("--dry-run", options.dry_run,
                "Trace shell commands and launches without running them");
+  app.add_option("--usb", usb,
+                 "The USB bus: sim, the simulated bus scripts drive (default), or libusb, the "
+                 "machine's own (live mode, no SCRIPT)")
+      ->type_name("BUS")
+      ->check(CLI::IsMember({"sim", "libusb"}));
+  app.add_flag(
+      "--list-devices", options.list_devices,
+      "Print every device the bus can open, with its IDs and endpoint 0 of interface 0, and exit");
+  app.add_option("--record", record,
+                 "Live mode: write the session to FILE as a scenario script that replays on the "
+                 "simulated bus")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);
+    if (options.list_devices) {
+      for (const char* other :
+           {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run", "--record"}) {
+        if (app.count(other) != 0) {
+          throw CLI::ValidationError(
+              "--list-devices",
+              fmt::format("lists the devices only: it takes --usb, not {}", other));
+        }
+      }
+    }
+    // Live mode has no script to run: the mice are real, and so is the clock.
+    if (usb == "libusb" && app.count("SCRIPT") != 0) {
+      throw CLI::ValidationError(
+          "SCRIPT",
+          "a scenario script runs on the simulated bus; live mode (--usb libusb) takes none");
+    }
+    if (usb != "libusb" && app.count("--record") != 0) {
+      throw CLI::ValidationError("--record", "records live mode only: add --usb libusb");
+    }
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error, out, err);
     return {std::nullopt, code == 0 ? kExitSuccess : kExitUsage};
@@ -84,5 +129,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   options.boot = given("--boot", boot);
   options.trace = given("--trace", trace);
   options.format = format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
+  options.usb = usb == "libusb" ? UsbBackendKind::kLibusb : UsbBackendKind::kSimulated;
+  options.record = given("--record", record);
   return {options, kExitSuccess};
 }

@@ -1,5 +1,4 @@
-// The host's command line. Kept to the options the simulated bus needs; the structure leaves room
-// for a choice of bus, a device listing and recording, which would add members here.
+// The host's command line.
 #pragma once
 
 #include <iosfwd>
@@ -8,13 +7,20 @@
 
 enum class TraceFormatKind { kText, kJson };
 
+// Which bus the add-on's USB Kit sees: the simulated one scripts drive, or the machine's own
+// through libusb ("live mode").
+enum class UsbBackendKind { kSimulated, kLibusb };
+
 struct Options {
-  std::optional<std::string> script;  // "-" is standard input; none runs the demo
+  std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)
   std::optional<std::string> addon;   // none: the add-on beside the host
   std::optional<std::string> boot;    // none: a temporary directory
   TraceFormatKind format = TraceFormatKind::kText;
   std::optional<std::string> trace;  // none: standard output
   bool dry_run = false;
+  UsbBackendKind usb = UsbBackendKind::kSimulated;
+  bool list_devices = false;          // list what the bus offers and exit; nothing else runs
+  std::optional<std::string> record;  // live mode: write the session as a scenario script
 };
 
 struct CommandLine {
@@ -27,5 +33,5 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                              std::ostream& err);
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // the add-on, or a run that could not go on
+inline constexpr int kExitFailure = 1;  // the add-on or libusb, or a run that could not go on
 inline constexpr int kExitUsage = 2;    // a bad option or a script error

@@ -5,12 +5,16 @@
 #include "platform/InputPreferences.h"
 #include "platform/desktop/SimulatedDesktop.h"
 
-PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::SimulatedBus& bus,
-                             platform::Observer& observer, bool dry_run) {
+PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::Backend& backend,
+                             platform::Observer& observer, bool dry_run, ClockKind clock) {
   platform::SetBootDirectory(boot_directory);
-  platform::UseVirtualClock(0);
+  if (clock == ClockKind::kVirtual) {
+    platform::UseVirtualClock(0);
+  } else {
+    platform::UseRealClock();
+  }
   platform::ResetInputPreferences();
-  platform::usb::SetBackend(&bus);
+  platform::usb::SetBackend(&backend);
   platform::desktop::Desktop().SetDryRun(dry_run);
   platform::SetObserver(&observer);
 }

@@ -1,17 +1,19 @@
-// The platform as a host run sets it up: its boot directory, a virtual clock from 0, the default
-// preferences, its own simulated bus, its observer and the desktop's dry-run switch. Put back as it
-// was found when the run ends.
+// The platform as a host run sets it up: its boot directory, the clock (virtual from 0 for a
+// script, the real one for live mode), the default preferences, the run's USB backend, its
+// observer and the desktop's dry-run switch. Put back as it was found when the run ends.
 #pragma once
 
 #include <string>
 
 #include "platform/Observer.h"
-#include "platform/usb/SimulatedBus.h"
+#include "platform/usb/Backend.h"
+
+enum class ClockKind { kVirtual, kReal };
 
 class PlatformSetup {
  public:
-  PlatformSetup(const std::string& boot_directory, platform::usb::SimulatedBus& bus,
-                platform::Observer& observer, bool dry_run);
+  PlatformSetup(const std::string& boot_directory, platform::usb::Backend& backend,
+                platform::Observer& observer, bool dry_run, ClockKind clock);
   ~PlatformSetup();
 
   PlatformSetup(const PlatformSetup&) = delete;

@@ -166,5 +166,28 @@ TEST(StandardInputTest, RunsAScriptFromStandardInput) {
       << result.out;
 }
 
+TEST(ListDevicesOptionTest, TheSimulatedBusHasNothingPluggedInAndSaysSo) {
+  const ChildResult result = RunChild({kHostPath, "--list-devices"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("no USB device that can be opened on the simulated bus"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST(LiveModeTest, AScriptIsAUsageErrorAndNothingRuns) {
+  TempDir dir;
+  const fs::path boot = dir / "boot";
+  const fs::path record = dir / "session.scenario";
+  const ChildResult result = RunChild(
+      {kHostPath, "--usb", "libusb", "--boot", boot.string(), "--record", record.string(), "-"},
+      "load\nstart\n");
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("takes none"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(boot));
+  EXPECT_FALSE(fs::exists(record));
+}
+
 }  // namespace
 }  // namespace host_testing

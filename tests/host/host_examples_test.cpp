@@ -71,8 +71,8 @@ TEST_P(ExampleTraceTest, MatchesTheExpectedTrace) {
   ASSERT_FALSE(result.killed_at_deadline);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ExpectSameTrace(result.out,
-                  kExamplesDir / "expected" / (example.name + (example.json ? ".jsonl" : ".trace")));
+  ExpectSameTrace(result.out, kExamplesDir / "expected" /
+                                  (example.name + (example.json ? ".jsonl" : ".trace")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTraceTest, ::testing::ValuesIn(ExpectedTraces()),

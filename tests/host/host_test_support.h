@@ -12,6 +12,7 @@ inline const std::string kHostPath = INPUT_SERVER_PATH;
 inline const std::string kAddonPath = ADDON_PATH;
 inline const std::string kNoEntryAddonPath = NO_ENTRY_ADDON_PATH;
 inline const std::filesystem::path kExamplesDir = EXAMPLES_DIR;
+inline const std::filesystem::path kPackagingDir = PACKAGING_DIR;
 
 // A fresh directory, removed with everything in it at the end of the test.
 class TempDir {

@@ -27,6 +27,9 @@ TEST(OptionsTest, DefaultsRunTheDemoAsText) {
   EXPECT_FALSE(options.script || options.addon || options.boot || options.trace);
   EXPECT_EQ(options.format, TraceFormatKind::kText);
   EXPECT_FALSE(options.dry_run);
+  EXPECT_EQ(options.usb, UsbBackendKind::kSimulated);
+  EXPECT_FALSE(options.list_devices);
+  EXPECT_FALSE(options.record);
 }
 
 TEST(OptionsTest, TakesEveryOption) {
@@ -41,6 +44,70 @@ TEST(OptionsTest, TakesEveryOption) {
   EXPECT_EQ(options.format, TraceFormatKind::kJson);
   EXPECT_TRUE(options.dry_run);
 }
+
+TEST(OptionsTest, LiveModeTakesTheBootTraceAndRecordOptions) {
+  const Parsed parsed = Parse({"--usb", "libusb", "--boot", "b", "--trace", "t", "--format", "json",
+                               "--record", "session.scenario", "--dry-run"});
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  const Options& options = *parsed.command_line.options;
+  EXPECT_EQ(options.usb, UsbBackendKind::kLibusb);
+  EXPECT_EQ(options.record, "session.scenario");
+  EXPECT_EQ(options.boot, "b");
+  EXPECT_EQ(options.trace, "t");
+  EXPECT_EQ(options.format, TraceFormatKind::kJson);
+  EXPECT_FALSE(options.script);
+  EXPECT_FALSE(options.list_devices);
+}
+
+struct BusChoice {
+  std::vector<const char*> arguments;
+  UsbBackendKind usb;
+  bool list_devices;
+};
+
+class BusChoiceTest : public ::testing::TestWithParam<BusChoice> {};
+
+TEST_P(BusChoiceTest, ChoosesTheBusAndTheListing) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  EXPECT_EQ(parsed.command_line.options->usb, GetParam().usb);
+  EXPECT_EQ(parsed.command_line.options->list_devices, GetParam().list_devices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, BusChoiceTest,
+    ::testing::Values(BusChoice{{"--usb", "sim", "a.scenario"}, UsbBackendKind::kSimulated, false},
+                      BusChoice{{"--usb", "libusb"}, UsbBackendKind::kLibusb, false},
+                      BusChoice{{"--list-devices"}, UsbBackendKind::kSimulated, true},
+                      BusChoice{
+                          {"--usb=libusb", "--list-devices"}, UsbBackendKind::kLibusb, true}));
+
+// Combinations that make no sense are refused before anything runs, naming what is wrong.
+struct Conflict {
+  std::vector<const char*> arguments;
+  std::string complaint;
+};
+
+class ConflictingOptionsTest : public ::testing::TestWithParam<Conflict> {};
+
+TEST_P(ConflictingOptionsTest, AreAUsageErrorSayingWhy) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  EXPECT_FALSE(parsed.command_line.options);
+  EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
+  EXPECT_NE(parsed.err.find(GetParam().complaint), std::string::npos) << parsed.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ConflictingOptionsTest,
+    ::testing::Values(
+        Conflict{{"--usb", "libusb", "a.scenario"}, "live mode (--usb libusb) takes none"},
+        Conflict{{"--usb", "libusb", "-"}, "live mode (--usb libusb) takes none"},
+        Conflict{{"--record", "r.scenario"}, "records live mode only"},
+        Conflict{{"--usb", "sim", "--record", "r.scenario", "-"}, "records live mode only"},
+        Conflict{{"--list-devices", "a.scenario"}, "--list-devices"},
+        Conflict{{"--usb", "libusb", "--list-devices", "--record", "r"}, "--list-devices"},
+        Conflict{{"--list-devices", "--trace", "t"}, "--list-devices"},
+        Conflict{{"--usb", "usb3"}, "usb3"}));
 
 class BadOptionTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
@@ -61,9 +128,11 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
   const Parsed parsed = Parse({"--help"});
   EXPECT_FALSE(parsed.command_line.options);
   EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
-  for (const char* word : {"--addon", "--boot", "--format", "--trace", "--dry-run", "--version",
-                           "script-window", "noreply", "nowait", "sync", "advance", "modifiers",
-                           "register", "minimize", "message", "Exit status", "SIGHUP", "SIGTERM"}) {
+  for (const char* word :
+       {"--addon",       "--boot",   "--format",  "--trace",        "--dry-run", "--version",
+        "script-window", "noreply",  "nowait",    "sync",           "advance",   "modifiers",
+        "register",      "minimize", "message",   "Exit status",    "SIGHUP",    "SIGTERM",
+        "--usb",         "libusb",   "Live mode", "--list-devices", "--record",  "udev"}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
   }
 }

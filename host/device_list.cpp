@@ -1,0 +1,34 @@
+#include "device_list.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host_bus.h"
+#include "platform/usb/DeviceListing.h"
+
+int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err) {
+  std::string error;
+  int exit_code = kExitSuccess;
+  // No script runs, so the simulated bus has nothing plugged in: its listing is empty.
+  std::unique_ptr<HostBus> bus = usb == UsbBackendKind::kLibusb
+                                     ? HostBus::OpenLive(std::nullopt, error, exit_code)
+                                     : HostBus::OpenSimulated();
+  if (!bus) {
+    err << "input_server: " << error << '\n';
+    return exit_code;
+  }
+  const std::vector<platform::usb::DeviceListing> devices =
+      platform::usb::ListDevices(bus->Backend());
+  for (const platform::usb::DeviceListing& device : devices) {
+    out << platform::usb::FormatListing(device) << '\n';
+  }
+  out.flush();
+  if (devices.empty()) {
+    err << "input_server: no USB device that can be opened"
+        << (usb == UsbBackendKind::kLibusb ? " (see README.md, \"Real mice\", for access)"
+                                           : " on the simulated bus")
+        << '\n';
+  }
+  return kExitSuccess;
+}

@@ -1,0 +1,10 @@
+// --list-devices: what the chosen bus offers the add-on, one device a line, and nothing run.
+#pragma once
+
+#include <iosfwd>
+
+#include "options.h"
+
+// Every device the bus can open, as platform::usb::FormatListing writes it, to `out`; a note to
+// `err` when there is none. Returns the exit status: 1 when libusb cannot start.
+int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err);

@@ -1,0 +1,47 @@
+// The USB bus of one host run: the simulated bus that scripts drive, or the machine's own through
+// libusb (live mode), with a recorder in front of it when the session is to be written down.
+//
+// Whatever the kit watches is Backend(). The recorder writes into the record file, so it goes
+// before the file, and libusb goes last: the recorder unwatches it on its way out.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/usb/Backend.h"
+#include "platform/usb/RecordingBackend.h"
+#include "platform/usb/SimulatedBus.h"
+
+class HostBus {
+ public:
+  static std::unique_ptr<HostBus> OpenSimulated();
+  // libusb on the real bus, recorded into `record_path` if one is given. On failure, null with
+  // `error` and the exit status it calls for: 1 when libusb cannot start (or was not built in), 2
+  // when the record file cannot be written.
+  static std::unique_ptr<HostBus> OpenLive(const std::optional<std::string>& record_path,
+                                           std::string& error, int& exit_code);
+  ~HostBus();
+
+  platform::usb::Backend& Backend() { return *watched_; }
+  // The simulated bus; null in live mode.
+  platform::usb::SimulatedBus* Simulated() { return simulated_.get(); }
+  // The recorder, for the host's own lines; null unless the session is recorded.
+  platform::usb::RecordingBackend* Recording() { return recording_.get(); }
+  // False once a line of the recording could not be written (a full disk, say). Only to be asked
+  // when the kit has let go of every device.
+  bool RecordingWritten();
+
+  HostBus(const HostBus&) = delete;
+  HostBus& operator=(const HostBus&) = delete;
+
+ private:
+  HostBus() = default;
+
+  std::unique_ptr<platform::usb::SimulatedBus> simulated_;
+  std::unique_ptr<platform::usb::Backend> live_;
+  std::ofstream record_file_;
+  std::unique_ptr<platform::usb::RecordingBackend> recording_;
+  platform::usb::Backend* watched_ = nullptr;
+};

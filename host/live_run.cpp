@@ -1,0 +1,88 @@
+#include "live_run.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "platform/BootDirectory.h"
+#include "platform/InputServerDevice.h"
+#include "script/lexer.h"
+
+namespace {
+
+// Where the add-on reads its settings.
+constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
+
+// The file's bytes, or nothing when the add-on would find no file to read.
+std::optional<std::string> ReadSettingsFile() {
+  const std::optional<std::string> local = platform::ResolvePath(kSettingsPath);
+  if (!local) return std::nullopt;
+  std::ifstream file(*local, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+LiveRun::Result LiveRun::Run() {
+  {
+    std::lock_guard lock(lifecycle_mutex_);
+    std::string error;
+    if (!device_.Load(error)) return {false, error};
+    loaded_ = true;
+    RecordSettingsFile();
+    Record("load");
+    // The devices present are offered on this thread, so their plug lines come before "start".
+    device_.Start();
+    Record("start");
+  }
+  {
+    std::unique_lock lock(cancel_mutex_);
+    // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
+    cancel_changed_.wait(lock, [this] { return canceled_; });
+  }
+  std::lock_guard lock(lifecycle_mutex_);
+  device_.Stop();
+  Record("stop");
+  device_.Unload();
+  loaded_ = false;
+  Record("unload");
+  return {};
+}
+
+void LiveRun::Cancel() {
+  {
+    std::lock_guard lock(cancel_mutex_);
+    canceled_ = true;
+  }
+  cancel_changed_.notify_all();
+}
+
+bool LiveRun::Canceled() const {
+  std::lock_guard lock(cancel_mutex_);
+  return canceled_;
+}
+
+bool LiveRun::RereadSettings() {
+  std::lock_guard lock(lifecycle_mutex_);
+  if (!loaded_) return false;
+  RecordSettingsFile();
+  Record(fmt::format("control {}", static_cast<uint32>(B_MOUSE_ACCELERATION_CHANGED)));
+  return device_.Control(B_MOUSE_ACCELERATION_CHANGED);
+}
+
+void LiveRun::Record(std::string_view line) {
+  if (recording_ != nullptr) recording_->WriteCommand(line);
+}
+
+void LiveRun::RecordSettingsFile() {
+  if (recording_ == nullptr) return;
+  const std::optional<std::string> content = ReadSettingsFile();
+  // A file the live run did not have must not be found in the replay either.
+  Record(content ? fmt::format("file {} {}", kSettingsPath, script::Quote(*content))
+                 : fmt::format("remove {}", kSettingsPath));
+}

@@ -1,0 +1,57 @@
+// Live mode: the add-on on the machine's own USB bus until SIGINT or SIGTERM ends the run.
+//
+// The run loads the device, starts it, waits for Cancel, then stops and destroys it. When the
+// session is recorded, each of these calls is written in its place among the bus' lines, and so
+// is the settings file as the add-on reads it (at load and at each re-read), so that the recording
+// replays with the same button actions on any boot directory.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "device_host.h"
+#include "platform/usb/RecordingBackend.h"
+
+class LiveRun {
+ public:
+  struct Result {
+    bool ok = true;
+    std::string message;  // why the device could not be loaded
+  };
+
+  // `recording` is null when the session is not recorded.
+  LiveRun(DeviceHost& device, platform::usb::RecordingBackend* recording)
+      : device_(device), recording_(recording) {}
+
+  // Returns once Cancel was called and the device is stopped and destroyed, or at once when the
+  // device cannot be loaded.
+  Result Run();
+  // From any thread; also before Run, which then stops the device as soon as it has started it.
+  void Cancel();
+  bool Canceled() const;
+  // SIGHUP: the add-on re-reads its settings file. False when no device is loaded.
+  bool RereadSettings();
+
+  LiveRun(const LiveRun&) = delete;
+  LiveRun& operator=(const LiveRun&) = delete;
+
+ private:
+  // Both do nothing unless the session is recorded.
+  void Record(std::string_view line);
+  void RecordSettingsFile();
+
+  DeviceHost& device_;
+  platform::usb::RecordingBackend* const recording_;
+
+  // Keeps each lifecycle call and the line that records it together, so that the lines of the
+  // run and of a SIGHUP never cross: a re-read recorded after the device's unload would make a
+  // script that does not check.
+  std::mutex lifecycle_mutex_;
+  bool loaded_ = false;
+
+  mutable std::mutex cancel_mutex_;
+  std::condition_variable cancel_changed_;
+  bool canceled_ = false;
+};

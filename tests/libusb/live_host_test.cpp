@@ -1,0 +1,108 @@
+// The input_server host in live mode over a mocked USB bus: reports at the device become the exact
+// events of the trace, the mouse goes back to the kernel's driver at the end, and --list-devices
+// prints what libusb can open.
+#include <csignal>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "device_list.h"
+#include "libusb/LiveHostTest.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using usb_mock::DeviceSpec;
+
+using LiveHostTest = testing_support::LiveHostTest;
+
+class LiveTraceTest : public LiveHostTest, public ::testing::WithParamInterface<int> {};
+
+// Buttons 0 to 2 act as the three mouse buttons; the default mouse speed scales moves larger than
+// one count by four. Both presses of the one report are a click and a double click, whatever the
+// real clock does between reports.
+TEST_P(LiveTraceTest, ReportsBecomeTheExactEventsUntilTheSignalStopsEverything) {
+  WriteSettings("0\n1\n2\n43\n43\n");
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  const bigtime_t before = system_time();
+  StartHost(LiveSettings());
+  ASSERT_TRUE(mouse.WaitForReader());
+  for (std::vector<uint8_t> report : {std::vector<uint8_t>{0x00, 0x01, 0xff, 0x00},
+                                      {0x00, 0x05, 0xfb, 0x00},
+                                      {0x00, 0x00, 0x00, 0x01},
+                                      {0x00, 0x00, 0x00, 0xff},
+                                      {0x01, 0x05, 0x05},
+                                      {0x06, 0x03, 0x00, 0x00},
+                                      {0x00, 0x00, 0x00, 0x00}}) {
+    Send(mouse, report);
+  }
+  const LiveRun::Result result = EndHost(GetParam());
+  const bigtime_t after = system_time();
+  ASSERT_TRUE(result.ok) << result.message;
+  session.reset();
+
+  const std::string trace = LiveTrace();
+  EXPECT_THAT(
+      testing_support::Comparable(trace, "event"),
+      ElementsAre("event     _MMV buttons=0 y=1 x=1", "event     _MMV buttons=0 y=20 x=20",
+                  "event     _MWC be:wheel_delta_y=-2.0", "event     _MWC be:wheel_delta_y=2.0",
+                  "event     _MMV buttons=0 y=0 x=12", "event     _MDN x=0 y=0 buttons=2 clicks=1",
+                  "event     _MDN x=0 y=0 buttons=6 clicks=2", "event     _MUP x=0 y=0 buttons=4",
+                  "event     _MUP x=0 y=0 buttons=0"))
+      << trace;
+  // Stamped on the real clock, while the run lasted.
+  for (const std::string& line : host_testing::LinesStartingWith(trace, "event ")) {
+    const size_t at = line.find(" when=");
+    ASSERT_NE(at, std::string::npos) << line;
+    const bigtime_t when = std::stoll(line.substr(at + 6));
+    EXPECT_GE(when, before) << line;
+    EXPECT_LE(when, after) << line;
+  }
+  EXPECT_THAT(host_testing::LinesStartingWith(trace, "usb "),
+              Contains("usb       001/002 control type=0x21 request=0x0b value=1 index=0 length=0 "
+                       "ok"));
+  EXPECT_THAT(testing_support::Comparable(trace, "thread"),
+              ElementsAre("thread    start \"USB intelliMouse #1\" priority=104",
+                          "thread    end \"USB intelliMouse #1\""));
+  // The desktop's own driver has the mouse back.
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+  EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+  EXPECT_THAT(mouse.Calls(), Contains("attach 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveTraceTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                           return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         });
+
+TEST_F(LiveHostTest, ListsEveryDeviceThatOpensWithItsEndpointAndTouchesNone) {
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  usb_mock::DeviceRecord locked = usb_mock::MakeRecord(DeviceSpec{.address = 3});
+  locked.opens = false;
+  mock->Plug(locked);
+  usb_mock::MockUsbDevice& other = mock->Plug(usb_mock::MakeRecord(DeviceSpec{
+      .address = 4,
+      .vendor_id = 0x046D,
+      .product_id = 0xC077,
+      .interfaces = {usb_mock::InterfaceSpec{
+          .endpoints = {usb_mock::EndpointSpec{.address = 0x82, .max_packet_size = 8}}}}}));
+
+  std::ostringstream out, err;
+  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kLibusb, out, err), 0);
+  EXPECT_THAT(host_testing::Lines(out.str()),
+              UnorderedElementsAre("001/001 1d6b:0002 endpoint 0x81 interrupt in packet 4",
+                                   "001/002 045e:0040 endpoint 0x81 interrupt in packet 4",
+                                   "001/004 046d:c077 endpoint 0x82 interrupt in packet 8"));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_THAT(mouse.Calls(), IsEmpty());
+  EXPECT_THAT(other.Calls(), IsEmpty());
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+  EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+}
+
+}  // namespace

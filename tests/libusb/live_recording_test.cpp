@@ -1,0 +1,113 @@
+// A live session of the host recorded with --record replays through the host on the simulated bus
+// to the same events and reader threads. The live run stamps events with the real clock and the
+// replay with the virtual one moved by the recorded advance lines, so the stamps are left out of
+// the comparison; so are thread ids, which count the threads of this process.
+#include <csignal>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "libusb/LiveHostTest.h"
+#include "script/parser.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using usb_mock::DeviceSpec;
+
+constexpr std::chrono::seconds kLimit{30};
+
+using LiveRecordingTest = testing_support::LiveHostTest;
+
+// The lines the host itself wrote among the bus' lines.
+std::vector<std::string> HostLines(const std::string& script) {
+  std::vector<std::string> lines;
+  for (const std::string& line : host_testing::Lines(script)) {
+    bool of_the_bus = false;
+    for (const char* bus : {"#", "advance ", "plug ", "unplug ", "report ", "fail "}) {
+      of_the_bus = of_the_bus || line.starts_with(bus);
+    }
+    if (!of_the_bus) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(LiveRecordingTest, ReplaysOnTheSimulatedBusToTheSameEvents) {
+  // Button 0 types a text, button 1 is the primary button.
+  WriteSettings("13 a\n0\n43\n43\n43\n");
+  usb_mock::MockUsbDevice& first = PlugFixtureMouse();
+  SessionSettings settings = LiveSettings();
+  settings.record_path = (dir / "session.scenario").string();
+  StartHost(settings);
+  ASSERT_TRUE(first.WaitForReader());
+  for (std::vector<uint8_t> report : {std::vector<uint8_t>{0x00, 0x05, 0xfb, 0x00},
+                                      {0x02, 0x00, 0x00, 0x00},
+                                      {0x00, 0x00, 0x00, 0x00},
+                                      {0x02, 0x00, 0x00, 0x00},
+                                      {0x00, 0x00, 0x00, 0xff},
+                                      {0x01, 0x7f},
+                                      {0x01, 0x00, 0x00, 0x00},
+                                      {0x00, 0x00, 0x00, 0x00}}) {
+    Send(first, report);
+  }
+  // A new settings file, read on the hang-up: button 0 types another text.
+  WriteSettings("13 b\n0\n43\n43\n43\n");
+  kill(getpid(), SIGHUP);
+  ASSERT_TRUE(session->Signals().WaitHandled(1, kLimit));
+  Send(first, {0x01, 0x00, 0x00, 0x00});
+  Send(first, {0x00, 0x00, 0x00, 0x00});
+  // A second mouse comes, the first one goes.
+  usb_mock::MockUsbDevice& second =
+      mock->Plug(usb_mock::MakeRecord(DeviceSpec{.address = 3, .vendor_id = 0x046D}));
+  ASSERT_TRUE(second.WaitForReader());
+  Send(second, {0x00, 0x00, 0x00, 0x01});
+  mock->Unplug(first);
+  ASSERT_TRUE(first.WaitUntilClosed());
+  Send(second, {0x00, 0xfe, 0x02, 0x00});
+  const LiveRun::Result result = EndHost(SIGTERM);
+  ASSERT_TRUE(result.ok) << result.message;
+  session.reset();
+
+  const std::string live = LiveTrace();
+  const std::string recorded = host_testing::ReadFile(dir / "session.scenario");
+  const std::string settings_file = "/boot/home/config/settings/intelliMouse";
+  EXPECT_THAT(HostLines(recorded),
+              ElementsAre("file " + settings_file + " \"13 a\\n0\\n43\\n43\\n43\\n\"", "load",
+                          "start", "file " + settings_file + " \"13 b\\n0\\n43\\n43\\n43\\n\"",
+                          "control 9", "stop", "unload"))
+      << recorded;
+  // The host's own script check takes it as it stands.
+  const script::ParsedScript parsed = script::CompileScript(recorded);
+  EXPECT_THAT(parsed.errors, IsEmpty()) << recorded;
+
+  const host_testing::ChildResult replay = host_testing::RunChild(
+      {host_testing::kHostPath, "--dry-run", "--boot", (dir / "replay-boot").string(), "--trace",
+       (dir / "replay.trace").string(), (dir / "session.scenario").string()});
+  ASSERT_EQ(replay.exit_status, 0) << replay.err;
+  const std::string replayed = host_testing::ReadFile(dir / "replay.trace");
+
+  const std::vector<std::string> live_events = testing_support::Comparable(live, "event");
+  // Not a comparison of nothing: a double click, and the texts of both settings files.
+  ASSERT_THAT(live_events, SizeIs(10)) << live;
+  EXPECT_THAT(live_events, Contains("event     _MDN x=0 y=0 buttons=1 clicks=2")) << live;
+  EXPECT_THAT(live_events,
+              Contains("event     _KYD be:key_repeat=1 modifiers=0 byte=98 raw_char=98"))
+      << live;
+  EXPECT_THAT(testing_support::Comparable(replayed, "event"), ElementsAreArray(live_events))
+      << recorded << "\n"
+      << live << "\n"
+      << replayed;
+  EXPECT_THAT(testing_support::Comparable(replayed, "thread"),
+              ElementsAreArray(testing_support::Comparable(live, "thread")))
+      << live << "\n"
+      << replayed;
+  EXPECT_THAT(testing_support::Comparable(live, "thread"), SizeIs(4)) << live;
+}
+
+}  // namespace
