@@ -65,11 +65,11 @@ void BMessage::CopyFrom(const BMessage& other) {
   what = other.what;
   fields_.reserve(std::max(other.fields_.size(), kTypicalFieldCount));
   for (const Field& field : other.fields_) {
-    Field& copy = Append(field.name.c_str(), field.type);
+    Field& copy = fields_.emplace_back(
+        Field{std::pmr::string(field.bytes, &arena_), field.name_length, field.type});
     copy.integer = field.integer;
     copy.real = field.real;
     copy.rect = field.rect;
-    copy.text = field.text;
   }
   for (const StoredSpecifier& specifier : other.specifiers_) {
     specifiers_.push_back(
@@ -87,8 +87,9 @@ void BMessage::MakeEmpty() {
 }
 
 BMessage::Field& BMessage::Append(const char* name, FieldType type) {
-  Field& field = fields_.emplace_back(Field{std::pmr::string(name != nullptr ? name : "", &arena_),
-                                            type, 0, 0, BRect{}, std::pmr::string(&arena_)});
+  const std::string_view field_name = name != nullptr ? name : "";
+  Field& field = fields_.emplace_back(
+      Field{std::pmr::string(field_name, &arena_), static_cast<uint32>(field_name.size()), type});
   return field;
 }
 
@@ -117,7 +118,7 @@ status_t BMessage::AddString(const char* name, const char* value) {
 }
 
 status_t BMessage::AddString(const char* name, std::string_view value) {
-  Append(name, FieldType::kString).text.assign(value.data(), value.size());
+  Append(name, FieldType::kString).bytes.append(value.data(), value.size());
   return B_OK;
 }
 
@@ -133,7 +134,7 @@ status_t BMessage::AddRect(const char* name, BRect value) {
 
 const BMessage::Field* BMessage::Find(const char* name, FieldType type, status_t* status) const {
   for (const Field& field : fields_) {
-    if (name == nullptr || field.name != name) continue;
+    if (name == nullptr || field.Name() != name) continue;
     if (field.type != type) {
       *status = B_BAD_TYPE;
       return nullptr;
@@ -147,7 +148,7 @@ const BMessage::Field* BMessage::Find(const char* name, FieldType type, status_t
 
 bool BMessage::HasField(const char* name) const {
   for (const Field& field : fields_) {
-    if (name != nullptr && field.name == name) return true;
+    if (name != nullptr && field.Name() == name) return true;
   }
   return false;
 }
@@ -191,7 +192,7 @@ status_t BMessage::FindFloat(const char* name, float* value) const {
 status_t BMessage::FindString(const char* name, std::string* value) const {
   status_t status;
   const Field* field = Find(name, FieldType::kString, &status);
-  return FindValue(field, status, value, [](const Field& f) { return std::string(f.text); });
+  return FindValue(field, status, value, [](const Field& f) { return std::string(f.Text()); });
 }
 
 status_t BMessage::FindBool(const char* name, bool* value) const {
@@ -224,7 +225,7 @@ Specifier BMessage::SpecifierAt(int32 index) const {
 
 FieldView BMessage::FieldAt(int32 index) const {
   const Field& field = fields_.at(static_cast<size_t>(index));
-  return {field.name, field.type, field.integer, field.real, field.text, field.rect};
+  return {field.Name(), field.type, field.integer, field.real, field.Text(), field.rect};
 }
 
 namespace {
@@ -255,7 +256,7 @@ std::string QuoteBytes(std::string_view text) {
 std::string BMessage::ToString() const {
   std::string text = "'" + WhatToString(what) + "'";
   for (const Field& field : fields_) {
-    text += fmt::format(" {}:{}=", field.name, FieldTypeName(field.type));
+    text += fmt::format(" {}:{}=", field.Name(), FieldTypeName(field.type));
     switch (field.type) {
       case FieldType::kInt8:
       case FieldType::kInt32:
@@ -266,7 +267,7 @@ std::string BMessage::ToString() const {
         text += fmt::format("{}", field.real);
         break;
       case FieldType::kString:
-        text += QuoteBytes(field.text);
+        text += QuoteBytes(field.Text());
         break;
       case FieldType::kBool:
         text += field.integer != 0 ? "true" : "false";

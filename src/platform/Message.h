@@ -86,13 +86,18 @@ class BMessage {
   std::string ToString() const;
 
  private:
+  // The name and, for a string, its value share one buffer: a field stays small enough that a
+  // typical event's fields all fit in the message's own arena.
   struct Field {
-    std::pmr::string name;
+    std::pmr::string bytes;
+    uint32 name_length;
     FieldType type;
-    int64 integer = 0;
     float real = 0;
+    int64 integer = 0;
     BRect rect;
-    std::pmr::string text;
+
+    std::string_view Name() const { return std::string_view(bytes).substr(0, name_length); }
+    std::string_view Text() const { return std::string_view(bytes).substr(name_length); }
   };
   struct StoredSpecifier {
     std::pmr::string property;
@@ -106,7 +111,7 @@ class BMessage {
 
   // Inline arena: typical events fit in it, so building one costs the message's own allocation
   // only.
-  alignas(std::max_align_t) std::byte storage_[1024];
+  alignas(std::max_align_t) std::byte storage_[704];
   std::pmr::monotonic_buffer_resource arena_{storage_, sizeof storage_};
   std::pmr::vector<Field> fields_{&arena_};
   std::pmr::vector<StoredSpecifier> specifiers_{&arena_};
