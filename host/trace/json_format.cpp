@@ -152,9 +152,9 @@ class JsonFormat final : public TraceFormat {
     return Object("workspace", fmt::format(R"(,"index":{})", index));
   }
 
-  std::string TeamMinimized(const BRect& frame, team_id team, bool minimize) const override {
-    return Object("minimize", fmt::format(R"(,"team":{},"frame":{},"minimize":{})", team,
-                                          Rect(frame), Bool(minimize)));
+  std::string TeamMinimized(const BRect& frame, team_id team, bool zoom) const override {
+    return Object("minimize", fmt::format(R"(,"team":{},"frame":{},"zoom":{})", team,
+                                          Rect(frame), Bool(zoom)));
   }
 
   std::string MessageSent(std::string_view signature, const BMessage& message) const override {

@@ -94,10 +94,10 @@ class TextFormat final : public TraceFormat {
     return Line("workspace", std::to_string(index));
   }
 
-  std::string TeamMinimized(const BRect& frame, team_id team, bool minimize) const override {
-    return Line("minimize", fmt::format("team={} frame=({},{},{},{}) minimize={}", team,
+  std::string TeamMinimized(const BRect& frame, team_id team, bool zoom) const override {
+    return Line("minimize", fmt::format("team={} frame=({},{},{},{}) zoom={}", team,
                                         FloatText(frame.left), FloatText(frame.top),
-                                        FloatText(frame.right), FloatText(frame.bottom), minimize));
+                                        FloatText(frame.right), FloatText(frame.bottom), zoom));
   }
 
   std::string MessageSent(std::string_view signature, const BMessage& message) const override {

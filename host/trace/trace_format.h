@@ -28,7 +28,7 @@ class TraceFormat {
   virtual std::string ShellCommand(std::string_view command_line) const = 0;
   virtual std::string Launched(std::string_view path, status_t result) const = 0;
   virtual std::string WorkspaceActivated(int32 index) const = 0;
-  virtual std::string TeamMinimized(const BRect& frame, team_id team, bool minimize) const = 0;
+  virtual std::string TeamMinimized(const BRect& frame, team_id team, bool zoom) const = 0;
   virtual std::string MessageSent(std::string_view signature, const BMessage& message) const = 0;
 };
 

@@ -54,8 +54,8 @@ void TraceObserver::WorkspaceActivated(int32 index) {
   writer_.WriteLine(format_.WorkspaceActivated(index));
 }
 
-void TraceObserver::TeamMinimized(const BRect& frame, team_id team, bool minimize) {
-  writer_.WriteLine(format_.TeamMinimized(frame, team, minimize));
+void TraceObserver::TeamMinimized(const BRect& frame, team_id team, bool zoom) {
+  writer_.WriteLine(format_.TeamMinimized(frame, team, zoom));
 }
 
 void TraceObserver::MessageSent(std::string_view signature, const BMessage& message) {

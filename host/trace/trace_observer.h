@@ -30,7 +30,7 @@ class TraceObserver final : public platform::Observer {
   void ShellCommand(std::string_view command_line) override;
   void Launched(std::string_view path, status_t result) override;
   void WorkspaceActivated(int32 index) override;
-  void TeamMinimized(const BRect& frame, team_id team, bool minimize) override;
+  void TeamMinimized(const BRect& frame, team_id team, bool zoom) override;
   void MessageSent(std::string_view signature, const BMessage& message) override;
 
  private:

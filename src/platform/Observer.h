@@ -58,7 +58,7 @@ class Observer {
   virtual void ShellCommand(std::string_view command_line);
   virtual void Launched(std::string_view path, status_t result);
   virtual void WorkspaceActivated(int32 index);
-  virtual void TeamMinimized(const BRect& frame, team_id team, bool minimize);
+  virtual void TeamMinimized(const BRect& frame, team_id team, bool zoom);
   virtual void MessageSent(std::string_view signature, const BMessage& message);
 };
 

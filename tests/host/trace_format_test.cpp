@@ -93,8 +93,8 @@ const Rendering kRenderings[] = {
     {"workspace", [](const TraceFormat& f) { return f.WorkspaceActivated(-1); }, "workspace -1",
      R"({"kind":"workspace","index":-1})"},
     {"minimize", [](const TraceFormat& f) { return f.TeamMinimized(BRect(0, 0, 0, 0), 7, false); },
-     "minimize  team=7 frame=(0.0,0.0,0.0,0.0) minimize=false",
-     R"({"kind":"minimize","team":7,"frame":[0.0,0.0,0.0,0.0],"minimize":false})"},
+     "minimize  team=7 frame=(0.0,0.0,0.0,0.0) zoom=false",
+     R"({"kind":"minimize","team":7,"frame":[0.0,0.0,0.0,0.0],"zoom":false})"},
     {"message",
      [](const TraceFormat& f) {
        return f.MessageSent("application/x-vnd.Be-NPOS", ScriptingQuery());

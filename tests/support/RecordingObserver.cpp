@@ -86,9 +86,9 @@ void RecordingObserver::WorkspaceActivated(int32 index) {
   Record(fmt::format("workspace {}", index));
 }
 
-void RecordingObserver::TeamMinimized(const BRect& frame, team_id team, bool minimize) {
+void RecordingObserver::TeamMinimized(const BRect& frame, team_id team, bool zoom) {
   Record(fmt::format("minimize {} ({},{},{},{}) {}", team, frame.left, frame.top, frame.right,
-                     frame.bottom, minimize));
+                     frame.bottom, zoom));
 }
 
 void RecordingObserver::MessageSent(std::string_view signature, const BMessage& message) {
