@@ -65,11 +65,8 @@ void BMessage::CopyFrom(const BMessage& other) {
   what = other.what;
   fields_.reserve(std::max(other.fields_.size(), kTypicalFieldCount));
   for (const Field& field : other.fields_) {
-    Field& copy = fields_.emplace_back(
-        Field{std::pmr::string(field.bytes, &arena_), field.name_length, field.type});
-    copy.integer = field.integer;
-    copy.real = field.real;
-    copy.rect = field.rect;
+    fields_.emplace_back(Field{std::pmr::string(field.bytes, &arena_), field.name_length,
+                               field.type, field.real, field.integer, field.rect});
   }
   for (const StoredSpecifier& specifier : other.specifiers_) {
     specifiers_.push_back(
@@ -88,9 +85,8 @@ void BMessage::MakeEmpty() {
 
 BMessage::Field& BMessage::Append(const char* name, FieldType type) {
   const std::string_view field_name = name != nullptr ? name : "";
-  Field& field = fields_.emplace_back(
-      Field{std::pmr::string(field_name, &arena_), static_cast<uint32>(field_name.size()), type});
-  return field;
+  return fields_.emplace_back(Field{std::pmr::string(field_name, &arena_),
+                                    static_cast<uint32>(field_name.size()), type, 0, 0, BRect{}});
 }
 
 status_t BMessage::AddInt8(const char* name, int8 value) {
