@@ -208,8 +208,13 @@ Runner::StepResult Runner::Do(const PlugDevice& command) {
 }
 
 Runner::StepResult Runner::Do(const UnplugDevice& command) {
-  if (!bus_.Unplug(command.id))
+  if (!bus_.IsPlugged(command.id)) {
     return {Outcome::kFailed, fmt::format("no device {} is plugged", command.id)};
+  }
+  if (!bus_.Unplug(command.id)) {
+    return {Outcome::kTimedOut,
+            fmt::format("the removal of {} did not finish within {} s", command.id, kWaitSeconds)};
+  }
   return {};
 }
 

@@ -27,7 +27,7 @@ class CollectingListener final : public platform::usb::BusListener {
     left_.push_back(name);
     changed_.notify_all();
   }
-  void WaitUntilDelivered() override {}
+  bool WaitUntilDelivered(std::chrono::milliseconds) override { return true; }
 
   // Devices keep libusb running, which has to end before the mocked bus does.
   void Clear() {

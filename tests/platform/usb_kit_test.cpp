@@ -1,4 +1,6 @@
 // The USB Kit's promises to a roster: which thread calls, what is kept, what is deleted when.
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,6 +89,36 @@ TEST_F(UsbKitTest, ARestartReportsWhatIsPresentAgain) {
   roster.Stop();
   roster.Start();
   EXPECT_THAT(roster.Calls(), ElementsAre("+a", "-a", "+a"));
+}
+
+// A roster whose DeviceAdded does not return until the test lets it.
+class StuckRoster : public USBRoster {
+ public:
+  ~StuckRoster() override { Stop(); }
+  status_t DeviceAdded(USBDevice*) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return free_; });
+    return B_OK;
+  }
+  void DeviceRemoved(USBDevice*) override {}
+  void Release() {
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool free_ = false;
+};
+
+TEST_F(UsbKitTest, APlugWhoseCallbackHangsGivesUpAfterItsWait) {
+  StuckRoster roster;
+  roster.Start();
+  EXPECT_FALSE(bus.Plug(WheelMouse("a"), std::chrono::milliseconds(50)));
+  roster.Release();
+  EXPECT_TRUE(bus.Unplug("a"));
 }
 
 // A reader of a device kind other than the wheel mouse reads reports and drops them.

@@ -4,6 +4,7 @@
 // thread, one lock across each, deletion after removal) is the kit's job, so a backend stays small.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,9 @@ class BusListener {
   virtual ~BusListener() = default;
   virtual void DeviceArrived(std::unique_ptr<BackendDevice> device) = 0;
   virtual void DeviceLeft(const std::string& name) = 0;
-  // Blocks until everything reported so far has reached the roster and its callback has returned.
-  virtual void WaitUntilDelivered() = 0;
+  // Blocks until everything reported so far has reached the roster and its callback has returned;
+  // false when that took longer than `wait`.
+  virtual bool WaitUntilDelivered(std::chrono::milliseconds wait) = 0;
 };
 
 class Backend {

@@ -10,7 +10,7 @@ class IgnoringListener final : public BusListener {
  public:
   void DeviceArrived(std::unique_ptr<BackendDevice>) override {}
   void DeviceLeft(const std::string&) override {}
-  void WaitUntilDelivered() override {}
+  bool WaitUntilDelivered(std::chrono::milliseconds) override { return true; }
 };
 
 const char* TransferTypeName(const EndpointDescriptor& endpoint) {

@@ -73,9 +73,9 @@ class RecordingBackend::Relay final : public BusListener {
     if (listener != nullptr) listener->DeviceLeft(name);
   }
 
-  void WaitUntilDelivered() override {
+  bool WaitUntilDelivered(std::chrono::milliseconds wait) override {
     BusListener* listener = listener_.load();
-    if (listener != nullptr) listener->WaitUntilDelivered();
+    return listener == nullptr || listener->WaitUntilDelivered(wait);
   }
 
   std::unique_ptr<BackendDevice> Wrap(std::unique_ptr<BackendDevice> device) {

@@ -76,9 +76,10 @@ void RosterCore::DeviceLeft(const std::string& name) {
   queue_changed_.notify_all();
 }
 
-void RosterCore::WaitUntilDelivered() {
+bool RosterCore::WaitUntilDelivered(std::chrono::milliseconds wait) {
   std::unique_lock queue(queue_mutex_);
-  queue_changed_.wait(queue, [this] { return ending_ || (queue_.empty() && !delivering_); });
+  return queue_changed_.wait_for(queue, wait,
+                                 [this] { return ending_ || (queue_.empty() && !delivering_); });
 }
 
 void RosterCore::EventLoop() {

@@ -29,7 +29,7 @@ class RosterCore final : public BusListener {
 
   void DeviceArrived(std::unique_ptr<BackendDevice> device) override;
   void DeviceLeft(const std::string& name) override;
-  void WaitUntilDelivered() override;
+  bool WaitUntilDelivered(std::chrono::milliseconds wait) override;
 
  private:
   struct Event {

@@ -157,11 +157,15 @@ bool SimulatedBus::Plug(SimulatedDevice device, std::chrono::milliseconds wait) 
     if (listener != nullptr) listener->DeviceArrived(std::make_unique<SimulatedHandle>(state));
   }
   if (listener == nullptr) return true;
-  listener->WaitUntilDelivered();
-  return WaitForRest(*state, wait);
+  const auto deadline = Clock::now() + wait;
+  if (!listener->WaitUntilDelivered(wait)) return false;
+  return WaitForRest(
+      *state,
+      std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+               std::chrono::milliseconds(0)));
 }
 
-bool SimulatedBus::Unplug(const std::string& name, std::chrono::milliseconds) {
+bool SimulatedBus::Unplug(const std::string& name, std::chrono::milliseconds wait) {
   std::shared_ptr<DeviceState> state;
   BusListener* listener;
   {
@@ -179,8 +183,7 @@ bool SimulatedBus::Unplug(const std::string& name, std::chrono::milliseconds) {
     listener = listener_;
     if (listener != nullptr) listener->DeviceLeft(name);
   }
-  if (listener != nullptr) listener->WaitUntilDelivered();
-  return true;
+  return listener == nullptr || listener->WaitUntilDelivered(wait);
 }
 
 bool SimulatedBus::Queue(const std::string& name, std::vector<uint8> bytes, int failures,
