@@ -79,14 +79,19 @@ SessionSettings SettingsFor(const Options& options) {
   return settings;
 }
 
-int RunLive(const Options& options) {
+// The session for a run, or null after saying why; `exit_code` is then the status to exit with.
+std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code) {
   std::string error;
-  int exit_code = kExitSuccess;
+  exit_code = kExitSuccess;
   std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
-  if (!session) {
-    Complain(error);
-    return exit_code;
-  }
+  if (!session) Complain(error);
+  return session;
+}
+
+int RunLive(const Options& options) {
+  int exit_code;
+  std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
+  if (!session) return exit_code;
   const LiveRun::Result result = session->RunLive();
   session.reset();  // the device is stopped and destroyed; the platform goes back
   if (!result.ok) {
@@ -112,13 +117,9 @@ int RunHost(const Options& options) {
     return kExitUsage;
   }
 
-  std::string error;
-  int exit_code = kExitSuccess;
-  std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
-  if (!session) {
-    Complain(error);
-    return exit_code;
-  }
+  int exit_code;
+  std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
+  if (!session) return exit_code;
 
   const Runner::Result result = session->Run(parsed.steps);
   switch (result.outcome) {
