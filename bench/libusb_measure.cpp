@@ -27,7 +27,8 @@
 #include "libusb/mock/MockUsbBus.h"
 #include "platform/Clock.h"
 #include "platform/Message.h"
-#include "platform/Observer.h"
+#include "platform/control/Backends.h"
+#include "platform/control/Observer.h"
 #include "platform/usb/libusb/LibusbBackend.h"
 
 namespace {

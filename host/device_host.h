@@ -9,7 +9,7 @@
 #include <string>
 
 #include "addon_module.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 
 class DeviceHost {
  public:

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/InputServerDevice.h"
+#include "platform/desktop/SimulatedDesktop.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
@@ -41,10 +42,14 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->bus_ =
       live ? HostBus::OpenLive(settings.record_path, error, exit_code) : HostBus::OpenSimulated();
   if (!session->bus_) return nullptr;
+  // The simulated desktop is the one there is; whether it runs shell commands and launches is the
+  // run's choice.
+  platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
+  desktop.SetDryRun(settings.dry_run);
   // A script's clock is virtual, so its trace is the same on every run; real mice live in real
   // time.
   session->platform_ = std::make_unique<PlatformSetup>(
-      session->boot_->Path(), session->bus_->Backend(), *session->observer_, settings.dry_run,
+      session->boot_->Path(), session->bus_->Backend(), desktop, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
   trace::TraceObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
@@ -52,7 +57,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (live) {
     session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording());
   } else {
-    session->runner_ = std::make_unique<Runner>(*session->bus_->Simulated(), *session->device_);
+    session->runner_ =
+        std::make_unique<Runner>(*session->bus_->Simulated(), desktop, *session->device_);
   }
   HostSession* self = session.get();
   session->signals_ = std::make_unique<SignalWatcher>(

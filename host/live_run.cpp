@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/BootDirectory.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/BootDirectory.h"
 #include "script/lexer.h"
 
 namespace {

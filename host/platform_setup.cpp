@@ -1,12 +1,15 @@
 #include "platform_setup.h"
 
-#include "platform/BootDirectory.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
-#include "platform/desktop/SimulatedDesktop.h"
+#include "platform/control/Backends.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
 
-PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::Backend& backend,
-                             platform::Observer& observer, bool dry_run, ClockKind clock) {
+PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::Backend& bus,
+                             platform::desktop::DesktopBackend& desktop,
+                             platform::Observer& observer, ClockKind clock) {
   platform::SetBootDirectory(boot_directory);
   if (clock == ClockKind::kVirtual) {
     platform::UseVirtualClock(0);
@@ -14,13 +17,14 @@ PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::B
     platform::UseRealClock();
   }
   platform::ResetInputPreferences();
-  platform::usb::SetBackend(&backend);
-  platform::desktop::Desktop().SetDryRun(dry_run);
+  platform::usb::SetBackend(&bus);
+  platform::desktop::SetDesktopBackend(&desktop);
   platform::SetObserver(&observer);
 }
 
 PlatformSetup::~PlatformSetup() {
   platform::SetObserver(nullptr);
+  platform::desktop::SetDesktopBackend(nullptr);
   platform::usb::SetBackend(nullptr);
   platform::ClearBootDirectory();
   platform::UseRealClock();

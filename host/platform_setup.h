@@ -1,19 +1,21 @@
 // The platform as a host run sets it up: its boot directory, the clock (virtual from 0 for a
-// script, the real one for live mode), the default preferences, the run's USB backend, its
-// observer and the desktop's dry-run switch. Put back as it was found when the run ends.
+// script, the real one for live mode), the default preferences, the run's USB backend and desktop,
+// and its observer. Put back as it was found when the run ends.
 #pragma once
 
 #include <string>
 
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
+#include "platform/desktop/DesktopBackend.h"
 #include "platform/usb/Backend.h"
 
 enum class ClockKind { kVirtual, kReal };
 
 class PlatformSetup {
  public:
-  PlatformSetup(const std::string& boot_directory, platform::usb::Backend& backend,
-                platform::Observer& observer, bool dry_run, ClockKind clock);
+  PlatformSetup(const std::string& boot_directory, platform::usb::Backend& bus,
+                platform::desktop::DesktopBackend& desktop, platform::Observer& observer,
+                ClockKind clock);
   ~PlatformSetup();
 
   PlatformSetup(const PlatformSetup&) = delete;

@@ -6,10 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/BootDirectory.h"
-#include "platform/Clock.h"
-#include "platform/InputPreferences.h"
-#include "platform/desktop/SimulatedDesktop.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
 #include "simulated_device.h"
 
 namespace fs = std::filesystem;
@@ -117,29 +116,29 @@ Runner::StepResult Runner::Do(const RemoveFile& command) {
 // Desktop.
 
 Runner::StepResult Runner::Do(const SetWorkspaces& command) {
-  platform::desktop::Desktop().SetWorkspaces(command.count, command.current);
+  desktop_.SetWorkspaces(command.count, command.current);
   return {};
 }
 
 Runner::StepResult Runner::Do(const AddApp& command) {
-  platform::desktop::Desktop().AddApp(command.team, command.signature);
+  desktop_.AddApp(command.team, command.signature);
   return {};
 }
 
 Runner::StepResult Runner::Do(const QuitApp& command) {
-  platform::desktop::Desktop().QuitApp(command.team);
+  desktop_.QuitApp(command.team);
   return {};
 }
 
 Runner::StepResult Runner::Do(const SetActiveApp& command) {
-  platform::desktop::Desktop().SetActiveApp(command.team);
+  desktop_.SetActiveApp(command.team);
   return {};
 }
 
 Runner::StepResult Runner::Do(const AddServerWindow& command) {
   const Frame& frame = command.frame;
-  platform::desktop::Desktop().AddServerWindow(command.team, command.name, frame.left, frame.top,
-                                               frame.right, frame.bottom);
+  desktop_.AddServerWindow(command.team, command.name, frame.left, frame.top, frame.right,
+                           frame.bottom);
   return {};
 }
 
@@ -147,8 +146,7 @@ Runner::StepResult Runner::Do(const AddScriptWindow& command) {
   const Frame& frame = command.frame;
   const BRect rect(static_cast<float>(frame.left), static_cast<float>(frame.top),
                    static_cast<float>(frame.right), static_cast<float>(frame.bottom));
-  platform::desktop::Desktop().AddScriptWindow(command.team, command.title, rect,
-                                               DesktopAnswer(command.answer));
+  desktop_.AddScriptWindow(command.team, command.title, rect, DesktopAnswer(command.answer));
   return {};
 }
 

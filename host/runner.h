@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device_host.h"
+#include "platform/desktop/SimulatedDesktop.h"
 #include "platform/usb/SimulatedBus.h"
 #include "script/commands.h"
 
@@ -28,7 +29,9 @@ class Runner {
     std::string message;
   };
 
-  Runner(platform::usb::SimulatedBus& bus, DeviceHost& device) : bus_(bus), device_(device) {}
+  Runner(platform::usb::SimulatedBus& bus, platform::desktop::SimulatedDesktop& desktop,
+         DeviceHost& device)
+      : bus_(bus), desktop_(desktop), device_(device) {}
 
   Result Run(const std::vector<script::Step>& steps);
   void Cancel();
@@ -64,6 +67,7 @@ class Runner {
   StepResult BusTrouble(const std::string& id) const;
 
   platform::usb::SimulatedBus& bus_;
+  platform::desktop::SimulatedDesktop& desktop_;
   DeviceHost& device_;
 
   std::mutex cancel_mutex_;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Message.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 
 namespace endurance {
 

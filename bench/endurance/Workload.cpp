@@ -8,6 +8,7 @@
 #include "endurance/EnduranceObserver.h"
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/Preferences.h"
 #include "support/MotionTag.h"
 #include "support/Pacer.h"
 

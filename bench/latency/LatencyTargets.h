@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 #include "support/BenchPlatform.h"
 #include "support/ProcessStats.h"
 

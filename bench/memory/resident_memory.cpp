@@ -15,6 +15,7 @@
 
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/Preferences.h"
 #include "support/BenchPlatform.h"
 #include "support/CommandLine.h"
 #include "support/ProcessStats.h"

@@ -6,9 +6,12 @@
 #include <stdexcept>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "platform/BootDirectory.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
+#include "platform/control/Backends.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/Message.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 
 namespace trace {
 

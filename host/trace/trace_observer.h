@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 #include "trace/trace_format.h"
 #include "trace/trace_writer.h"
 

@@ -9,6 +9,7 @@
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "intelliDriver/button_action.h"
 #include "platform/InputPreferences.h"
+#include "platform/control/Preferences.h"
 #include "support/PlatformTest.h"
 
 extern "C" BInputServerDevice* instantiate_input_device();

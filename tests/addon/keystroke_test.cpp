@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "intelliDriver/button_action.h"
-#include "platform/BootDirectory.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
 #include "support/AddonTest.h"
 #include "support/GatedRecorder.h"
 

@@ -12,6 +12,7 @@
 #include "intelliDriver/button_action.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
+#include "platform/control/Preferences.h"
 #include "support/PlatformTest.h"
 
 namespace {

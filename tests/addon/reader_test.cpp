@@ -9,6 +9,8 @@
 #include "intelliDevice/intelliDevice.h"
 #include "platform/InputPreferences.h"
 #include "platform/Thread.h"
+#include "platform/control/Preferences.h"
+#include "platform/control/Threads.h"
 #include "support/AddonTest.h"
 #include "support/GatedRecorder.h"
 

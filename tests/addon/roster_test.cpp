@@ -7,6 +7,7 @@
 
 #include "intelliDevice/intelliDevice.h"
 #include "platform/Thread.h"
+#include "platform/control/Threads.h"
 #include "support/AddonTest.h"
 #include "usbRoster/usbRoster.h"
 
@@ -47,7 +48,8 @@ struct AcceptanceCase {
   bool configured;  // configuration 0 active afterwards
 };
 
-class AcceptanceTest : public MouseRosterTest, public ::testing::WithParamInterface<AcceptanceCase> {};
+class AcceptanceTest : public MouseRosterTest,
+                       public ::testing::WithParamInterface<AcceptanceCase> {};
 
 TEST_P(AcceptanceTest, AcceptsOnlyWheelMiceOfTheKnownVendors) {
   SimulatedDevice device = WheelMouse("d");

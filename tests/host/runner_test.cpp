@@ -22,7 +22,7 @@ class RunnerTest : public ::testing::Test {
     module_ = AddonModule::Open(host_testing::kAddonPath, error);
     ASSERT_TRUE(module_) << error;
     device_ = std::make_unique<DeviceHost>(*module_, [] { return std::nullopt; });
-    runner_ = std::make_unique<Runner>(bus_, *device_);
+    runner_ = std::make_unique<Runner>(bus_, platform::desktop::Desktop(), *device_);
   }
 
   Runner::Result Run(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/control/Preferences.h"
 #include "script/checker.h"
 #include "script/lexer.h"
 #include "script/values.h"

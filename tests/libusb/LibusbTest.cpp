@@ -1,4 +1,5 @@
 #include "libusb/LibusbTest.h"
+#include "platform/control/Backends.h"
 
 namespace testing_support {
 

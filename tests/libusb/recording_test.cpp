@@ -9,6 +9,9 @@
 #include "libusb/LibusbTest.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
+#include "platform/control/Backends.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
 #include "platform/usb/RecordingBackend.h"
 #include "support/ScenarioReplay.h"
 

@@ -1,7 +1,7 @@
 // /boot paths land in the chosen directory and never outside it.
 #include <gtest/gtest.h>
 
-#include "platform/BootDirectory.h"
+#include "platform/control/BootDirectory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/BootDirectory.h"
+#include "platform/control/BootDirectory.h"
 #include "platform/desktop/Entry.h"
 #include "support/DesktopTest.h"
 

@@ -10,6 +10,7 @@
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "platform/Clock.h"
+#include "platform/control/Backends.h"
 #include "platform/usb/RecordingBackend.h"
 #include "platform/usb/ScenarioRecorder.h"
 #include "support/PlatformTest.h"

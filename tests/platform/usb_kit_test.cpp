@@ -11,6 +11,7 @@
 
 #include "intelliDevice/intelliDevice.h"
 #include "platform/USBKit.h"
+#include "platform/control/Backends.h"
 #include "support/AddonTest.h"
 
 namespace {
@@ -71,6 +72,16 @@ TEST_F(UsbKitTest, PresentDevicesAreReportedOnTheCallerAndLaterOnesOnTheKitsThre
   EXPECT_EQ(roster.threads[3], std::this_thread::get_id());
   roster.Stop();  // nothing held, nothing reported
   EXPECT_EQ(roster.Calls().size(), 4u);
+}
+
+TEST_F(UsbKitTest, WithNoBusInstalledTheRosterWatchesAnEmptyOne) {
+  ASSERT_TRUE(bus.Plug(WheelMouse("a")));
+  platform::usb::SetBackend(nullptr);
+  ProbeRoster roster;
+  roster.Start();
+  ASSERT_TRUE(bus.Plug(WheelMouse("b")));  // nobody watches the simulated bus now
+  roster.Stop();
+  EXPECT_THAT(roster.Calls(), IsEmpty());
 }
 
 TEST_F(UsbKitTest, ARefusedDeviceIsNeverReportedAgain) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "intelliDriver/button_action.h"
+#include "platform/control/Backends.h"
 
 namespace testing_support {
 
@@ -12,9 +13,11 @@ void DesktopTest::SetUp() {
   PlatformTest::SetUp();
   desktop().Reset();
   desktop().SetDryRun(true);
+  platform::desktop::SetDesktopBackend(&desktop());
 }
 
 void DesktopTest::TearDown() {
+  platform::desktop::SetDesktopBackend(nullptr);
   desktop().Reset();
   PlatformTest::TearDown();
 }

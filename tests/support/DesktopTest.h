@@ -1,5 +1,5 @@
-// A test's own desktop on top of its own platform: the simulated desktop emptied before and after,
-// with dry run on so that nothing a test reports is run unless the test asks for it.
+// A test's own desktop on top of its own platform: the simulated desktop installed, emptied before
+// and after, with dry run on so that nothing a test reports is run unless the test asks for it.
 #pragma once
 
 #include <memory>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Message.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 
 namespace testing_support {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "platform/control/Clock.h"
 
 namespace testing_support {
 namespace {

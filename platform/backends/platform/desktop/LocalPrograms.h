@@ -1,0 +1,31 @@
+// Running programs on this machine, for any desktop backend: a shell command line, and opening a
+// file (what to run for it, and starting that program apart from the caller, with no shell in
+// between).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/SupportDefs.h"
+
+namespace platform::desktop {
+
+struct LaunchPlan {
+  status_t status = B_OK;
+  std::vector<std::string> argv;  // the program first; empty unless status is B_OK
+};
+
+// An executable regular file runs itself; anything else that exists goes to /usr/bin/xdg-open.
+LaunchPlan PlanLaunch(const std::string& local_path);
+
+// Starts the program in a session of its own that is no child of this process, so nothing has to
+// wait for it. B_OK once it runs, B_LAUNCH_FAILED when it could not be started.
+status_t StartDetached(const std::vector<std::string>& argv);
+
+// Runs the line with /bin/sh -c and waits for the shell to end: its wait status (as from waitpid),
+// or -1 when no shell could be started. The shell starts with no signal blocked and the usual ones
+// at their defaults, whatever the calling thread has set up. Safe to call from several threads at
+// once; each waits only for its own shell.
+int RunShellLine(const char* command_line);
+
+}  // namespace platform::desktop

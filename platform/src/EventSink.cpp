@@ -1,0 +1,22 @@
+#include "platform/EventSink.h"
+
+#include <atomic>
+
+#include "platform/control/Backends.h"
+
+namespace platform {
+namespace {
+
+std::atomic<EventSink*> installed_sink{nullptr};
+
+}  // namespace
+
+EventSink* CurrentEventSink() {
+  return installed_sink.load(std::memory_order_acquire);
+}
+
+void SetEventSink(EventSink* sink) {
+  installed_sink.store(sink, std::memory_order_release);
+}
+
+}  // namespace platform

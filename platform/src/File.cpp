@@ -1,0 +1,71 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Observer.h"
+
+BFile::~BFile() {
+  Unset();
+}
+
+status_t BFile::SetTo(const char* path, uint32 mode) {
+  Unset();
+  if (path == nullptr) return B_BAD_VALUE;
+  const std::optional<std::string> local = platform::ResolvePath(path);
+  if (!local) return B_ENTRY_NOT_FOUND;
+
+  int flags = O_CLOEXEC;
+  switch (mode & 0x3) {
+    case B_WRITE_ONLY:
+      flags |= O_WRONLY;
+      break;
+    case B_READ_WRITE:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
+  }
+  if (mode & B_CREATE_FILE) flags |= O_CREAT;
+  if (mode & B_ERASE_FILE) flags |= O_TRUNC;
+  if (mode & B_OPEN_AT_END) flags |= O_APPEND;
+
+  const int fd = ::open(local->c_str(), flags, 0644);
+  if (fd < 0) return errno == ENOENT ? B_ENTRY_NOT_FOUND : B_ERROR;
+  fd_ = fd;
+  path_ = path;
+  return B_OK;
+}
+
+void BFile::Unset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+ssize_t BFile::Read(void* buffer, size_t size) {
+  if (fd_ < 0) return B_NO_INIT;
+  ssize_t count;
+  do {
+    count = ::read(fd_, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return B_IO_ERROR;
+  return count;
+}
+
+ssize_t BFile::Write(const void* buffer, size_t size) {
+  if (fd_ < 0) return B_NO_INIT;
+  ssize_t count;
+  do {
+    count = ::write(fd_, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return B_IO_ERROR;
+  platform::CurrentObserver().FileWritten(
+      path_, std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
+  return count;
+}

@@ -1,0 +1,73 @@
+#include "platform/desktop/Shell.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/control/Observer.h"
+#include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/LocalPrograms.h"
+
+namespace platform {
+
+int RunShellCommand(const char* command_line) {
+  if (command_line == nullptr) return -1;
+  CurrentObserver().ShellCommand(command_line);
+  return desktop::CurrentDesktopBackend().RunShellCommand(command_line);
+}
+
+}  // namespace platform
+
+namespace platform::desktop {
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+
+// The shell starts with no signal blocked and the usual signals at their defaults, whatever the
+// calling thread has set up.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP}) {
+      sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+int RunShellLine(const char* command_line) {
+  if (command_line == nullptr) return -1;
+  // "--" keeps a line that starts with "-" from being read as options of the shell.
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("--"),
+                  const_cast<char*>(command_line), nullptr};
+  SpawnAttributes attributes;
+  pid_t shell;
+  if (posix_spawn(&shell, kShell, nullptr, attributes.get(), argv, environ) != 0) return -1;
+  int status;
+  while (::waitpid(shell, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+}  // namespace platform::desktop
