@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
@@ -33,13 +37,19 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const std::optional<std::string>& rec
   std::unique_ptr<HostBus> bus(new HostBus);
   // A file that cannot be written is the user's to fix, so it is told before libusb is tried.
   if (record_path) {
-    bus->record_file_.open(*record_path, std::ios::binary | std::ios::trunc);
-    if (!bus->record_file_) {
+    const int fd = open(record_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A file that was there keeps its mode through O_CREAT; the settings it will hold are not
+    // everyone's to read.
+    if (fd < 0 || fchmod(fd, 0600) != 0) {
+      if (fd >= 0) close(fd);
       error =
           fmt::format("cannot write the recording to {}: {}", *record_path, std::strerror(errno));
       exit_code = kExitUsage;
       return nullptr;
     }
+    bus->record_buffer_ =
+        std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
+    bus->record_file_ = std::make_unique<std::ostream>(bus->record_buffer_.get());
   }
   auto libusb = std::make_unique<platform::usb::LibusbBackend>();
   if (libusb->InitCheck() != B_OK) {
@@ -50,9 +60,9 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const std::optional<std::string>& rec
   bus->live_ = std::move(libusb);
   bus->watched_ = bus->live_.get();
   if (record_path) {
-    bus->record_file_ << kRecordHeader;
+    *bus->record_file_ << kRecordHeader;
     bus->recording_ =
-        std::make_unique<platform::usb::RecordingBackend>(*bus->live_, bus->record_file_);
+        std::make_unique<platform::usb::RecordingBackend>(*bus->live_, *bus->record_file_);
     bus->watched_ = bus->recording_.get();
   }
   return bus;
@@ -65,14 +75,15 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const std::optional<std::string>& rec
 }
 
 bool HostBus::RecordingWritten() {
-  if (!record_file_.is_open()) return true;
-  record_file_.flush();
-  return record_file_.good();
+  if (!record_file_) return true;
+  record_file_->flush();
+  return record_file_->good();
 }
 
 HostBus::~HostBus() {
   recording_.reset();
-  if (record_file_.is_open()) record_file_.close();
+  record_file_.reset();
+  if (record_buffer_) record_buffer_->close();
   live_.reset();
   simulated_.reset();
 }

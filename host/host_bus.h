@@ -5,9 +5,10 @@
 // before the file, and libusb goes last: the recorder unwatches it on its way out.
 #pragma once
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/usb/Backend.h"
@@ -41,7 +42,9 @@ class HostBus {
 
   std::unique_ptr<platform::usb::SimulatedBus> simulated_;
   std::unique_ptr<platform::usb::Backend> live_;
-  std::ofstream record_file_;
+  // The recording: readable by its owner only, and no child (a button's command) inherits it.
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> record_buffer_;
+  std::unique_ptr<std::ostream> record_file_;
   std::unique_ptr<platform::usb::RecordingBackend> recording_;
   platform::usb::Backend* watched_ = nullptr;
 };

@@ -1,13 +1,11 @@
 #include "live_run.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "platform/File.h"
 #include "platform/InputServerDevice.h"
-#include "platform/control/BootDirectory.h"
 #include "script/lexer.h"
 
 namespace {
@@ -15,15 +13,19 @@ namespace {
 // Where the add-on reads its settings.
 constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
 
-// The file's bytes, or nothing when the add-on would find no file to read.
+// The file's bytes, or nothing when the add-on would find no file to read. Read as the add-on
+// reads it, through the platform: never from outside the boot directory, and a folder is no file.
 std::optional<std::string> ReadSettingsFile() {
-  const std::optional<std::string> local = platform::ResolvePath(kSettingsPath);
-  if (!local) return std::nullopt;
-  std::ifstream file(*local, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
+  BFile file;
+  if (file.SetTo(kSettingsPath, B_READ_ONLY) != B_OK) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = file.Read(buffer, sizeof buffer);
+    if (count <= 0) break;
+    content.append(buffer, static_cast<size_t>(count));
+  }
+  return content;
 }
 
 }  // namespace

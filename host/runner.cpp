@@ -1,12 +1,17 @@
 #include "runner.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
-#include "platform/control/BootDirectory.h"
+#include "platform/control/BootPaths.h"
 #include "platform/control/Clock.h"
 #include "platform/control/Preferences.h"
 #include "simulated_device.h"
@@ -88,29 +93,40 @@ Runner::StepResult Runner::Do(const AdvanceClock& command) {
 }
 
 Runner::StepResult Runner::Do(const WriteFile& command) {
-  const std::optional<std::string> local = platform::ResolvePath(command.path);
-  if (!local) return {Outcome::kFailed, fmt::format("{} does not resolve", command.path)};
-  std::error_code failure;
-  fs::create_directories(fs::path(*local).parent_path(), failure);
-  std::ofstream file(*local, std::ios::binary | std::ios::trunc);
-  file.write(command.content.data(), static_cast<std::streamsize>(command.content.size()));
-  file.close();
-  if (failure || !file) {
-    return {Outcome::kFailed, fmt::format("cannot write {}{}", command.path,
-                                          failure ? ": " + failure.message() : "")};
+  // Made through the platform, so that neither the folders nor the file can lead out of the boot
+  // directory by a link.
+  const auto failed = [&command] {
+    return StepResult{Outcome::kFailed,
+                      fmt::format("cannot write {}: {}", command.path, std::strerror(errno))};
+  };
+  if (!platform::MakePlatformDirectories(fs::path(command.path).parent_path().string())) {
+    return failed();
+  }
+  const platform::FileDescriptor file =
+      platform::OpenPlatformPath(command.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!file.IsOpen()) return failed();
+  std::string_view rest = command.content;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(file.Get(), rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return failed();
+    rest.remove_prefix(static_cast<size_t>(written));
   }
   return {};
 }
 
 Runner::StepResult Runner::Do(const RemoveFile& command) {
-  const std::optional<std::string> local = platform::ResolvePath(command.path);
-  if (!local) return {Outcome::kFailed, fmt::format("{} does not resolve", command.path)};
-  std::error_code failure;
-  fs::remove(*local, failure);  // a file that is not there is removed already
-  if (failure) {
-    return {Outcome::kFailed, fmt::format("cannot remove {}: {}", command.path, failure.message())};
+  const std::optional<platform::PlacedName> place = platform::OpenPlace(command.path);
+  // A file that is not there, or whose folder is not, is removed already.
+  if (!place) {
+    if (errno == ENOENT) return {};
+  } else if (::unlinkat(place->directory.Get(), place->name.c_str(), 0) == 0 || errno == ENOENT ||
+             (errno == EISDIR &&
+              ::unlinkat(place->directory.Get(), place->name.c_str(), AT_REMOVEDIR) == 0)) {
+    return {};
   }
-  return {};
+  return {Outcome::kFailed,
+          fmt::format("cannot remove {}: {}", command.path, std::strerror(errno))};
 }
 
 // Desktop.

@@ -3,6 +3,9 @@
 // replay with the virtual one moved by the recorded advance lines, so the stamps are left out of
 // the comparison; so are thread ids, which count the threads of this process.
 #include <csignal>
+#include <filesystem>
+
+#include <fcntl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,6 +111,40 @@ TEST_F(LiveRecordingTest, ReplaysOnTheSimulatedBusToTheSameEvents) {
       << live << "\n"
       << replayed;
   EXPECT_THAT(testing_support::Comparable(live, "thread"), SizeIs(4)) << live;
+}
+
+TEST_F(LiveRecordingTest, KeepsTheSettingsOfOthersOutAndItsOwnDescriptorFromChildren) {
+  // The settings file is a link to a file outside the boot directory that only its owner reads.
+  const std::filesystem::path secret = dir / "secret";
+  host_testing::WriteFile(secret, "8 the owner's command\n");
+  std::filesystem::permissions(
+      secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_directories(dir / "boot/home/config/settings");
+  std::filesystem::create_symlink(secret, dir / "boot/home/config/settings/intelliMouse");
+  const std::filesystem::path recording = dir / "session.scenario";
+  host_testing::WriteFile(recording, "an older file, readable by all");
+  std::filesystem::permissions(recording, std::filesystem::perms::all);
+  SessionSettings settings = LiveSettings();
+  settings.record_path = recording.string();
+  StartHost(settings);
+
+  bool found = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failure;
+    if (std::filesystem::read_symlink(entry.path(), failure) != recording) continue;
+    found = true;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "a button's command would inherit it";
+  }
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(EndHost(SIGTERM).ok);
+  session.reset();
+
+  const std::string recorded = host_testing::ReadFile(recording);
+  EXPECT_EQ(recorded.find("owner's command"), std::string::npos) << recorded;
+  EXPECT_THAT(HostLines(recorded), Contains("remove /boot/home/config/settings/intelliMouse"));
+  EXPECT_EQ(std::filesystem::status(recording).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/control/BootDirectory.h"
+#include "platform/control/BootPaths.h"
 #include "platform/control/Observer.h"
 
 BFile::~BFile() {
@@ -16,10 +17,7 @@ BFile::~BFile() {
 status_t BFile::SetTo(const char* path, uint32 mode) {
   Unset();
   if (path == nullptr) return B_BAD_VALUE;
-  const std::optional<std::string> local = platform::ResolvePath(path);
-  if (!local) return B_ENTRY_NOT_FOUND;
-
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode & 0x3) {
     case B_WRITE_ONLY:
       flags |= O_WRONLY;
@@ -35,9 +33,13 @@ status_t BFile::SetTo(const char* path, uint32 mode) {
   if (mode & B_ERASE_FILE) flags |= O_TRUNC;
   if (mode & B_OPEN_AT_END) flags |= O_APPEND;
 
-  const int fd = ::open(local->c_str(), flags, 0644);
-  if (fd < 0) return errno == ENOENT ? B_ENTRY_NOT_FOUND : B_ERROR;
-  fd_ = fd;
+  platform::FileDescriptor fd = platform::OpenPlatformPath(path, flags, 0644);
+  if (!fd.IsOpen()) return errno == ENOENT ? B_ENTRY_NOT_FOUND : B_ERROR;
+  // A folder opens for reading on Linux, but is no file: it reads as no file at all.
+  struct stat info;
+  if (::fstat(fd.Get(), &info) != 0) return B_ERROR;
+  if (S_ISDIR(info.st_mode)) return B_IS_A_DIRECTORY;
+  fd_ = fd.Release();
   path_ = path;
   return B_OK;
 }

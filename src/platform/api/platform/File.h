@@ -23,7 +23,8 @@ class BFile {
   BFile(const BFile&) = delete;
   BFile& operator=(const BFile&) = delete;
 
-  // Opens `path` (see ResolvePath) in `mode`, closing what was open before.
+  // Opens `path` (see BootPaths.h: a /boot path never leads out of the boot directory) in `mode`,
+  // closing what was open before. A folder is no file: B_IS_A_DIRECTORY.
   status_t SetTo(const char* path, uint32 mode);
   status_t InitCheck() const { return fd_ >= 0 ? B_OK : B_NO_INIT; }
   void Unset();

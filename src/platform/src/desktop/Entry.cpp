@@ -5,35 +5,43 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/control/BootDirectory.h"
+#include "platform/control/BootPaths.h"
 
 namespace {
 
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMaxLinks = 16;
 
-std::optional<std::string> ReadLink(const std::string& local) {
+bool IsBootPath(const std::string& path) {
+  return path == "/boot" || path.starts_with("/boot/");
+}
+
+std::optional<std::string> ReadLinkAt(int directory, const std::string& name) {
   std::vector<char> target(256);
   for (;;) {
-    const ssize_t length = ::readlink(local.c_str(), target.data(), target.size());
+    const ssize_t length = ::readlinkat(directory, name.c_str(), target.data(), target.size());
     if (length < 0) return std::nullopt;
     if (static_cast<size_t>(length) < target.size()) return std::string(target.data(), length);
     target.resize(target.size() * 2);
   }
 }
 
-// The directory an entry sits in must exist for the entry to be named at all.
-status_t CheckPlace(const std::string& local) {
-  struct stat info;
-  if (::lstat(local.c_str(), &info) == 0) return B_OK;
-  if (errno != ENOENT) return errno == EACCES ? B_PERMISSION_DENIED : B_ENTRY_NOT_FOUND;
-  std::string directory = std::filesystem::path(local).parent_path().string();
-  if (directory.empty()) directory = ".";
-  if (::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return B_OK;
-  return B_ENTRY_NOT_FOUND;
+// Where a link at `link_path` leads, as a platform path. Inside the boot directory an absolute
+// target is one of the boot directory's too: "/boot/x" is its x, and any other, as in a chroot,
+// is taken from its top.
+std::string FollowLink(const std::string& link_path, const std::string& target) {
+  const std::filesystem::path next(target);
+  if (!next.is_absolute()) return (std::filesystem::path(link_path).parent_path() / next).string();
+  if (!IsBootPath(link_path) || IsBootPath(target)) return target;
+  return "/boot" + target;
+}
+
+status_t StatusOf(int error) {
+  return error == EACCES ? B_PERMISSION_DENIED : B_ENTRY_NOT_FOUND;
 }
 
 }  // namespace
@@ -49,30 +57,30 @@ status_t BEntry::SetTo(const char* path, bool traverse) {
   if (path == nullptr) return status_ = B_BAD_VALUE;
   std::string platform_path = path;
   if (platform_path.empty()) return status_ = B_ENTRY_NOT_FOUND;
-  std::optional<std::string> local = platform::ResolvePath(platform_path);
-  if (!local) return status_ = B_ENTRY_NOT_FOUND;
 
-  // Links are followed in platform terms, so an absolute target under /boot stays in the boot
-  // directory.
-  for (int links = 0; traverse; ++links) {
+  // The entry's directory is opened by the kernel, inside the boot directory for a /boot path; a
+  // link at the end is followed here, one step at a time, in platform terms.
+  for (int links = 0;; ++links) {
+    const std::optional<platform::PlacedName> place = platform::OpenPlace(platform_path);
+    if (!place) return status_ = StatusOf(errno);
+    const int directory = place->directory.Get();
     struct stat info;
-    if (::lstat(local->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    if (links == kMaxLinks) return status_ = B_LINK_LIMIT;
-    const std::optional<std::string> target = ReadLink(*local);
-    if (!target) return status_ = B_ENTRY_NOT_FOUND;
-    const std::filesystem::path next(*target);
-    platform_path = next.is_absolute()
-                        ? next.string()
-                        : (std::filesystem::path(platform_path).parent_path() / next).string();
-    local = platform::ResolvePath(platform_path);
-    if (!local) return status_ = B_ENTRY_NOT_FOUND;
+    const bool present = ::fstatat(directory, place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && errno != ENOENT) return status_ = StatusOf(errno);
+    if (traverse && present && S_ISLNK(info.st_mode)) {
+      if (links == kMaxLinks) return status_ = B_LINK_LIMIT;
+      const std::optional<std::string> target = ReadLinkAt(directory, place->name);
+      if (!target) return status_ = B_ENTRY_NOT_FOUND;
+      platform_path = FollowLink(platform_path, *target);
+      continue;
+    }
+    std::string local = platform::DescriptorPath(directory);
+    if (local.empty()) return status_ = B_ENTRY_NOT_FOUND;
+    if (place->name != ".") local += (local.ends_with('/') ? "" : "/") + place->name;
+    ref_.path = std::move(platform_path);
+    ref_.local_path = std::move(local);
+    return status_ = B_OK;
   }
-
-  const status_t status = CheckPlace(*local);
-  if (status != B_OK) return status_ = status;
-  ref_.path = std::move(platform_path);
-  ref_.local_path = std::move(*local);
-  return status_ = B_OK;
 }
 
 void BEntry::Unset() {
