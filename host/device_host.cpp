@@ -2,7 +2,22 @@
 
 #include <fmt/format.h>
 
+#include "platform/control/RunningCommands.h"
 #include "trace/trace_format.h"
+
+namespace {
+
+// Stop and Unload end the readers, which wait for any command a button of theirs runs: those are
+// ended first, and no new one starts until the readers are gone.
+class EndingCommands {
+ public:
+  EndingCommands() { platform::desktop::EndCommands(); }
+  ~EndingCommands() { platform::desktop::AllowCommands(); }
+  EndingCommands(const EndingCommands&) = delete;
+  EndingCommands& operator=(const EndingCommands&) = delete;
+};
+
+}  // namespace
 
 bool DeviceHost::Load(std::string& error) {
   std::lock_guard lock(mutex_);
@@ -48,6 +63,7 @@ bool DeviceHost::Start() {
 }
 
 bool DeviceHost::Stop() {
+  EndingCommands ending;
   return WithDevice([](BInputServerDevice& device, const char* name, void* cookie) {
     device.Stop(name, cookie);
   });
@@ -66,6 +82,7 @@ bool DeviceHost::Control(uint32 code) {
 }
 
 bool DeviceHost::Unload() {
+  EndingCommands ending;
   std::lock_guard lock(mutex_);
   if (device_ == nullptr) return false;
   delete device_;

@@ -8,6 +8,7 @@
 
 #include "platform/InputServerDevice.h"
 #include "platform/desktop/SimulatedDesktop.h"
+#include "platform/control/RunningCommands.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
@@ -114,6 +115,8 @@ void HostSession::OnSignal(int signal) {
     return;
   }
   Cancel();
+  // A reader in a button's command holds up whatever waits for it (a step, the teardown).
+  platform::desktop::EndCommands();
 }
 
 void HostSession::Abandon() {

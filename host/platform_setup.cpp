@@ -6,6 +6,7 @@
 #include "platform/control/BootDirectory.h"
 #include "platform/control/Clock.h"
 #include "platform/control/Preferences.h"
+#include "platform/control/RunningCommands.h"
 
 PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::Backend& bus,
                              platform::desktop::DesktopBackend& desktop,
@@ -19,6 +20,7 @@ PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::B
   platform::ResetInputPreferences();
   platform::usb::SetBackend(&bus);
   platform::desktop::SetDesktopBackend(&desktop);
+  platform::desktop::AllowCommands();
   platform::SetObserver(&observer);
 }
 

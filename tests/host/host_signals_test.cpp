@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "host_session.h"
 #include "host_test_support.h"
+#include "script/lexer.h"
 #include "script/parser.h"
 
 namespace host_testing {
@@ -44,6 +45,43 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGT
                          [](const auto& info) {
                            return info.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
+
+struct CommandCase {
+  const char* name;
+  const char* command;  // prints "started PID" (a word the trace's line of it lacks), then runs on
+};
+
+class StopWithACommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(StopWithACommandTest, EndsTheButtonsCommandAndExitsSoon) {
+  // Button 0 runs the command; its press is queued without waiting, as the reader is held up in it.
+  const std::string script = "file /boot/home/config/settings/intelliMouse " +
+                             script::Quote(std::string("8 ") + GetParam().command + "\n") +
+                             "\nload\nstart\nplug m1\nreport m1 01 00 00 00 nowait\nsleep 600s\n";
+  ChildProcess host({kHostPath, "-"}, script);
+  ASSERT_TRUE(
+      host.ReadUntil([](const std::string& out,
+                        const std::string&) { return !LinesStartingWith(out, "started ").empty(); },
+                     kLimit));
+  host.Signal(SIGTERM);
+  // Well within the command's 30 s: the grace of 500 ms, then SIGKILL for one that stays.
+  const ChildResult result = host.Finish(std::chrono::seconds(10));
+
+  EXPECT_FALSE(result.killed_at_deadline) << "the host waited for the command";
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(Count(result.out, "thread    end"), 1u) << result.out;
+  const std::vector<std::string> started = LinesStartingWith(result.out, "started ");
+  ASSERT_EQ(started.size(), 1u) << result.out;
+  const pid_t command = std::stoi(started[0].substr(std::string("started ").size()));
+  EXPECT_EQ(kill(command, 0), -1) << "the command still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StopWithACommandTest,
+    ::testing::Values(CommandCase{"EndsOnSigterm", "echo star''ted $$; exec sleep 30"},
+                      CommandCase{"IgnoresSigterm",
+                                  "trap '' TERM; echo star''ted $$; exec sleep 30"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HangUpSignalTest, WithoutADeviceItIsNotedAndTheRunGoesOn) {
   // The reader ends while the device is destroyed, under the lock a SIGHUP waits for; once its end

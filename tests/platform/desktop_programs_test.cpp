@@ -2,7 +2,12 @@
 // desktop is in dry run, and hands commands and paths over exactly as given.
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Thread.h"
 #include "platform/desktop/Entry.h"
 #include "platform/desktop/Roster.h"
 #include "platform/desktop/Shell.h"
@@ -31,6 +37,8 @@ class ProgramsTest : public testing_support::DesktopTest {
     std::filesystem::permissions(Local(path.substr(std::string("/boot/").size())),
                                  std::filesystem::perms::owner_all);
   }
+
+ public:
   status_t LaunchPath(const char* path) {
     BEntry entry(path, false);
     entry_ref ref;
@@ -117,6 +125,52 @@ TEST_F(ProgramsTest, ADocumentGoesToTheOpenerWhenThereIsOne) {
   WriteBootFile("/boot/home/page.html", "<p>");
   const bool opener = ::access("/usr/bin/xdg-open", X_OK) == 0;
   EXPECT_EQ(LaunchPath("/boot/home/page.html"), opener ? B_OK : B_LAUNCH_FAILED);
+}
+
+// What a child says of itself: its pid, process group, nice value and scheduling policy.
+constexpr const char* kDescribeSelf = "echo $$ $(cut -d' ' -f5,19,41 /proc/$$/stat)";
+
+struct ChildScheduling {
+  ProgramsTest* test;
+  std::string fifo;
+  bool real_time = false;
+};
+
+TEST_F(ProgramsTest, ChildrenOfARealTimeReaderRunNormallyInAGroupOfTheirOwn) {
+  desktop().SetDryRun(false);
+  testing_support::Fifo fifo(Local("home/fifo"));
+  WriteScript("/boot/home/probe", std::string(kDescribeSelf) + " > '" + fifo.path() + "'\n");
+  ChildScheduling run{this, fifo.path()};
+  // A reader's priority: real time, where the process may have it.
+  const thread_id reader = spawn_thread(
+      [](void* data) -> int32 {
+        auto* run = static_cast<ChildScheduling*>(data);
+        int policy;
+        sched_param param;
+        run->real_time =
+            pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_FIFO;
+        platform::RunShellCommand((std::string(kDescribeSelf) + " > '" + run->fifo + "'").c_str());
+        run->test->LaunchPath("/boot/home/probe");
+        return 0;
+      },
+      "reader", 104, &run);
+  ASSERT_GT(reader, 0);
+  resume_thread(reader);
+  const std::optional<std::string> shell = fifo.ReadLine();
+  const std::optional<std::string> launched = fifo.ReadLine();
+  wait_for_thread(reader, nullptr);
+  if (!run.real_time) GTEST_SKIP() << "this process may not use real-time scheduling";
+
+  for (const std::optional<std::string>& child : {shell, launched}) {
+    ASSERT_TRUE(child.has_value());
+    std::istringstream fields(*child);
+    pid_t pid = 0, group = 0;
+    int nice = -1, policy = -1;
+    fields >> pid >> group >> nice >> policy;
+    EXPECT_EQ(policy, SCHED_OTHER) << *child;
+    EXPECT_EQ(nice, 0) << *child;
+    EXPECT_EQ(group, pid) << *child;
+  }
 }
 
 }  // namespace

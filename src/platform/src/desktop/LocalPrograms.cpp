@@ -1,9 +1,12 @@
 #include "platform/desktop/LocalPrograms.h"
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +75,17 @@ status_t StartDetached(const std::vector<std::string>& argv) {
     // The middle process ends at once, so the program is handed to init and never waited for here.
     const pid_t program = ::fork();
     if (program == 0) {
+      // Whatever the calling reader has: normal scheduling rather than real time, no signal
+      // blocked or ignored.
+      sched_param normal{};
+      ::sched_setscheduler(0, SCHED_OTHER, &normal);
+      if (::getpriority(PRIO_PROCESS, 0) < 0) ::setpriority(PRIO_PROCESS, 0, 0);
+      struct sigaction default_action {};
+      default_action.sa_handler = SIG_DFL;
+      for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::setsid();
       ::dup2(null_fd, STDIN_FILENO);
       ::dup2(null_fd, STDOUT_FILENO);

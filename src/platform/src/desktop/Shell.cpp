@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "platform/control/Observer.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/LocalPrograms.h"
+#include "platform/control/RunningCommands.h"
 
 namespace platform {
 
@@ -26,8 +28,9 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
-// The shell starts with no signal blocked and the usual signals at their defaults, whatever the
-// calling thread has set up.
+// The shell starts with no signal blocked and the usual signals at their defaults, with normal
+// scheduling even when the calling reader runs at real-time priority (a busy command must not
+// starve the machine), and in a process group of its own, which a stop can end as a whole.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
@@ -41,7 +44,13 @@ class SpawnAttributes {
       sigaddset(&defaults, signal);
     }
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sched_param normal{};
+    normal.sched_priority = 0;
+    posix_spawnattr_setschedpolicy(&attributes_, SCHED_OTHER);
+    posix_spawnattr_setschedparam(&attributes_, &normal);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                               POSIX_SPAWN_SETSCHEDULER | POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
   SpawnAttributes(const SpawnAttributes&) = delete;
@@ -63,6 +72,15 @@ int RunShellLine(const char* command_line) {
   SpawnAttributes attributes;
   pid_t shell;
   if (posix_spawn(&shell, kShell, nullptr, attributes.get(), argv, environ) != 0) return -1;
+  const bool tracked = desktop::CommandStarted(shell);
+  if (!tracked) ::kill(-shell, SIGKILL);  // the host is stopping
+  // Waited for without reaping first, so the group is out of the registry before its number is
+  // free to be taken again.
+  siginfo_t ended;
+  while (::waitid(P_PID, static_cast<id_t>(shell), &ended, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  if (tracked) desktop::CommandEnded(shell);
   int status;
   while (::waitpid(shell, &status, 0) < 0) {
     if (errno != EINTR) return -1;
