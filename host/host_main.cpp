@@ -1,6 +1,7 @@
 #include "host_main.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,17 +94,22 @@ int RunLive(const Options& options) {
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
   const LiveRun::Result result = session->RunLive();
-  session.reset();  // the device is stopped and destroyed; the platform goes back
-  if (!result.ok) {
-    Complain(result.message);
-    return kExitFailure;
-  }
-  return kExitSuccess;
+  // The device is stopped and destroyed; the platform goes back.
+  const std::optional<std::string> trace_error = session->Finish();
+  session.reset();
+  if (!result.ok) Complain(result.message);
+  if (trace_error) Complain(*trace_error);
+  return result.ok && !trace_error ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
 
 int RunHost(const Options& options) {
+  // A closed output is a failed trace write, which ends the run with a teardown, not a signal that
+  // kills the host on the spot. A hang-up before the session watches for it (while the script is
+  // read and checked) has nothing to re-read. Children get both back at their defaults.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
   if (options.list_devices) return ListUsbDevices(options.usb, std::cout, std::cerr);
   if (options.usb == UsbBackendKind::kLibusb) return RunLive(options);
 
@@ -139,6 +145,12 @@ int RunHost(const Options& options) {
       std::fflush(nullptr);
       std::_Exit(kExitFailure);
   }
-  session.reset();  // stops and destroys the device, then puts the platform back
+  // Stops and destroys the device, then puts the platform back.
+  const std::optional<std::string> trace_error = session->Finish();
+  session.reset();
+  if (trace_error) {
+    Complain(*trace_error);
+    exit_code = kExitFailure;
+  }
   return exit_code;
 }

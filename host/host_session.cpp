@@ -34,10 +34,16 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   } else {
     session->trace_file_ = stdout;
   }
+  session->trace_path_ = settings.trace_path;
 
   session->format_ =
       settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
-  session->writer_ = std::make_unique<trace::TraceWriter>(session->trace_file_);
+  HostSession* self = session.get();
+  // A trace that cannot be written ends the run: nobody would see what it does.
+  session->writer_ = std::make_unique<trace::TraceWriter>(session->trace_file_, [self] {
+    self->Cancel();
+    platform::desktop::TerminateCommands();
+  });
   session->observer_ = std::make_unique<trace::TraceObserver>(*session->format_, *session->writer_);
   const bool live = settings.usb == UsbBackendKind::kLibusb;
   session->bus_ =
@@ -61,13 +67,18 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     session->runner_ =
         std::make_unique<Runner>(*session->bus_->Simulated(), desktop, *session->device_);
   }
-  HostSession* self = session.get();
   session->signals_ = std::make_unique<SignalWatcher>(
       std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });
   return session;
 }
 
 HostSession::~HostSession() {
+  Finish();
+}
+
+std::optional<std::string> HostSession::Finish() {
+  if (finished_) return trace_error_;
+  finished_ = true;
   // A device still loaded at the end of the script is destroyed first, while the signals are still
   // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
   // A run ended by SIGINT or SIGTERM stops the device before destroying it, as the input server
@@ -81,10 +92,21 @@ HostSession::~HostSession() {
   platform_.reset();
   bus_.reset();
   observer_.reset();
+  // What the stream still holds, and a file's close, can fail too.
+  if (trace_file_ != nullptr) {
+    const bool closed =
+        trace_file_ == stdout ? std::fflush(stdout) == 0 : std::fclose(trace_file_) == 0;
+    if (!closed && writer_) writer_->Fail(errno);
+    trace_file_ = nullptr;
+  }
+  if (const std::optional<std::string> failure = writer_ ? writer_->Failure() : std::nullopt) {
+    trace_error_ = fmt::format("cannot write the trace to {}: {}",
+                               trace_path_ ? *trace_path_ : "standard output", *failure);
+  }
   writer_.reset();
-  if (trace_file_ != nullptr && trace_file_ != stdout) std::fclose(trace_file_);
   boot_.reset();
   module_.reset();
+  return trace_error_;
 }
 
 Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
@@ -120,6 +142,6 @@ void HostSession::OnSignal(int signal) {
 }
 
 void HostSession::Abandon() {
-  std::fflush(trace_file_);
+  if (trace_file_ != nullptr) std::fflush(trace_file_);
   boot_.reset();
 }

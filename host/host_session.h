@@ -45,6 +45,11 @@ class HostSession {
   LiveRun::Result RunLive();
   // What SIGINT and SIGTERM do: the run ends at the next step, or live mode's wait ends.
   void Cancel();
+  // Tears the session down as the destructor does (the device stopped if the run was cancelled,
+  // and destroyed; the trace flushed and closed) and says why the trace is incomplete, if it is:
+  // a write that failed ended the run early. Only the boot directory and the add-on are left for
+  // the destructor.
+  std::optional<std::string> Finish();
   SignalWatcher& Signals() { return *signals_; }
   const std::string& BootDirectory() const { return boot_->Path(); }
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
@@ -63,6 +68,9 @@ class HostSession {
   std::unique_ptr<AddonModule> module_;
   std::unique_ptr<BootRoot> boot_;
   std::FILE* trace_file_ = nullptr;  // owned unless it is stdout
+  std::optional<std::string> trace_path_;
+  bool finished_ = false;
+  std::optional<std::string> trace_error_;
   std::unique_ptr<trace::TraceFormat> format_;
   std::unique_ptr<trace::TraceWriter> writer_;
   std::unique_ptr<trace::TraceObserver> observer_;

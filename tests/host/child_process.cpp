@@ -32,7 +32,7 @@ void Check(bool ok, const char* what) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::string& input,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, InputEnd input_end) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   Check(pipe2(in_pipe, O_CLOEXEC) == 0 && pipe2(out_pipe, O_CLOEXEC) == 0 &&
             pipe2(err_pipe, O_CLOEXEC) == 0,
@@ -82,16 +82,28 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
     if (count < 0) break;
     written += static_cast<size_t>(count);
   }
-  close(in_pipe[1]);
+  in_ = in_pipe[1];
+  if (input_end == InputEnd::kClose) CloseInput();
+}
+
+void ChildProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
+  CloseInput();
   if (!reaped_ && pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (out_ >= 0) close(out_);
   if (err_ >= 0) close(err_);
+}
+
+void ChildProcess::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
 }
 
 bool ChildProcess::ReadSome(Clock::time_point deadline) {

@@ -21,9 +21,13 @@ struct ChildResult {
 
 class ChildProcess {
  public:
-  // `environment` entries (NAME=value) are added to the test's own environment.
+  enum class InputEnd { kClose, kKeepOpen };
+
+  // `environment` entries (NAME=value) are added to the test's own environment. With kKeepOpen
+  // the child's standard input stays open after `input` until CloseInput.
   ChildProcess(const std::vector<std::string>& arguments, const std::string& input = {},
-               const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {},
+               InputEnd input_end = InputEnd::kClose);
   ~ChildProcess();
 
   // Reads the child's output until `ready(out, err)` holds. False at the deadline, or when the
@@ -31,6 +35,10 @@ class ChildProcess {
   bool ReadUntil(const std::function<bool(const std::string&, const std::string&)>& ready,
                  std::chrono::milliseconds limit);
   void Signal(int signal);
+  void CloseInput();
+  pid_t Pid() const { return pid_; }
+  // Closes the test's end of the child's standard output, as a reader that has seen enough does.
+  void CloseOutput();
   // Reads to the end of both streams and reaps the child.
   ChildResult Finish(std::chrono::milliseconds limit);
 
@@ -43,6 +51,7 @@ class ChildProcess {
   void Reap(ChildResult& result, std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
+  int in_ = -1;
   int out_ = -1;
   int err_ = -1;
   bool reaped_ = false;

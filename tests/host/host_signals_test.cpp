@@ -1,5 +1,10 @@
 // Signals the host answers: SIGINT and SIGTERM end the run cleanly, SIGHUP re-reads the settings.
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +104,29 @@ TEST(HangUpSignalTest, WithoutADeviceItIsNotedAndTheRunGoesOn) {
   host.Signal(SIGTERM);
   const ChildResult result = host.Finish(kLimit);
   EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+// Whether the process waits in a read of its standard input (the system call's number first).
+bool ReadingStandardInput(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  syscall >> number >> fd;
+  return number == std::to_string(SYS_read) && fd == "0x0";
+}
+
+TEST(HangUpSignalTest, WhileTheScriptIsReadItIsIgnored) {
+  ChildProcess host({kHostPath, "-"}, "load\nstart\n", {}, ChildProcess::InputEnd::kKeepOpen);
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  while (!ReadingStandardInput(host.Pid()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(ReadingStandardInput(host.Pid()));
+  host.Signal(SIGHUP);
+  host.CloseInput();
+  const ChildResult result = host.Finish(kLimit);
+  EXPECT_EQ(result.signal, 0) << "the hang-up killed the host";
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(Count(result.out, "register"), 1u) << result.out;
 }
 
 std::vector<script::Step> Steps(const std::string& text) {

@@ -33,6 +33,8 @@ class LiveHostTest : public ::testing::Test {
   void StartHost(const SessionSettings& settings);
   // Sends the process `signal` (SIGINT or SIGTERM) and waits, bounded, for the run to end.
   LiveRun::Result EndHost(int signal);
+  // Waits, bounded, for a run that ends by itself.
+  LiveRun::Result WaitForEnd() { return Finish(); }
 
   // Queues a report and waits until the reader has handled it and waits for the next.
   void Send(usb_mock::MockUsbDevice& mouse, std::vector<uint8_t> report);

@@ -147,4 +147,37 @@ TEST_F(LiveRecordingTest, KeepsTheSettingsOfOthersOutAndItsOwnDescriptorFromChil
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+TEST_F(LiveRecordingTest, AClosedTraceEndsTheRunWithTheRecordingCompleteAndTheMouseGivenBack) {
+  // The trace goes into a pipe whose reader leaves once the mouse is read.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);  // as the host's main does
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  SessionSettings settings = LiveSettings();
+  settings.trace_path = "/proc/self/fd/" + std::to_string(ends[1]);
+  settings.record_path = (dir / "session.scenario").string();
+  StartHost(settings);
+  close(ends[1]);
+  ASSERT_TRUE(mouse.WaitForReader());
+  close(ends[0]);
+  mouse.QueueReport({0x00, 0x01, 0x01, 0x00});
+
+  const LiveRun::Result result = WaitForEnd();
+  EXPECT_TRUE(result.ok) << result.message;
+  const std::optional<std::string> trace_error = session->Finish();
+  session.reset();
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_TRUE(trace_error.has_value());
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+  EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+  const std::vector<std::string> lines =
+      HostLines(host_testing::ReadFile(dir / "session.scenario"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "stop");
+  EXPECT_EQ(lines.back(), "unload");
+}
+
 }  // namespace
