@@ -71,7 +71,8 @@ void intelliDevice::intelliLoop() {
     }
     uint32 length = 0;
     const status_t status = endpoint->InterruptTransfer(report, kReportSize, &length);
-    if (status == B_CANCELED) continue;  // the flag is set; the check above ends the loop
+    // A cancellation is a failure too: unless it was the end request, whose flag cuts the pause
+    // short, resubmitting at once would spin at real-time priority.
     if (status != B_OK || length < kReportSize) {
       PauseAfterFailure();
       continue;

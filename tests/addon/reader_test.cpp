@@ -1,6 +1,12 @@
 // The mouse reader: how reports become calls on the device, in which order, and how the reader's
 // thread starts, is named and ends.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -9,8 +15,11 @@
 #include "intelliDevice/intelliDevice.h"
 #include "platform/InputPreferences.h"
 #include "platform/Thread.h"
+#include "platform/control/Backends.h"
 #include "platform/control/Preferences.h"
 #include "platform/control/Threads.h"
+#include "platform/usb/Backend.h"
+#include "platform/usb/SimulatedBus.h"
 #include "support/AddonTest.h"
 #include "support/GatedRecorder.h"
 
@@ -180,6 +189,79 @@ TEST_F(ReaderTest, AMouseStuckInAnActionHoldsUpOnlyItself) {
   EXPECT_THAT(after, ElementsAre("down 1 1", "move 2 0", "up 0", "key X", "move 3 0"));
   device.reset();
   platform::SetObserver(&recorder);
+}
+
+// A mouse whose first transfer comes back cancelled, though nobody asked the reader to end; then
+// its transfers wait until they are cancelled for real.
+class CancelledOnceMouse final : public platform::usb::BackendDevice {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  const std::string& Name() const override { return mouse_.name; }
+  const platform::usb::DeviceDescriptor& Descriptor() const override {
+    return mouse_.descriptor;
+  }
+  status_t Open() override { return B_OK; }
+  status_t SetConfiguration(uint32) override { return B_OK; }
+  status_t ControlTransfer(uint8, uint8, uint16, uint16, uint16, void*) override { return B_OK; }
+  status_t InterruptTransfer(uint8, void*, uint32, uint32*) override {
+    std::unique_lock lock(mutex_);
+    calls_.push_back(Clock::now());
+    changed_.notify_all();
+    if (calls_.size() > 1) changed_.wait(lock, [this] { return cancelled_; });
+    return B_CANCELED;
+  }
+  void CancelTransfers(uint8) override {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+
+  // The times of the first two transfers, once both were asked for.
+  std::optional<std::pair<Clock::time_point, Clock::time_point>> FirstTwo() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return calls_.size() >= 2; })) {
+      return std::nullopt;
+    }
+    return std::pair{calls_[0], calls_[1]};
+  }
+
+ private:
+  const platform::usb::SimulatedDevice mouse_ = platform::usb::WheelMouse("m1");
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Clock::time_point> calls_;
+  bool cancelled_ = false;
+};
+
+class OneMouseBackend final : public platform::usb::Backend {
+ public:
+  explicit OneMouseBackend(std::unique_ptr<platform::usb::BackendDevice> mouse)
+      : mouse_(std::move(mouse)) {}
+  std::vector<std::unique_ptr<platform::usb::BackendDevice>> Watch(
+      platform::usb::BusListener*) override {
+    std::vector<std::unique_ptr<platform::usb::BackendDevice>> present;
+    if (mouse_) present.push_back(std::move(mouse_));
+    return present;
+  }
+  void Unwatch(platform::usb::BusListener*) override {}
+
+ private:
+  std::unique_ptr<platform::usb::BackendDevice> mouse_;
+};
+
+TEST_F(ReaderTest, ACancelledTransferThatWasNoEndRequestPausesLikeAFailure) {
+  auto owned = std::make_unique<CancelledOnceMouse>();
+  CancelledOnceMouse& mouse = *owned;
+  OneMouseBackend backend(std::move(owned));
+  platform::usb::SetBackend(&backend);
+  StartDevice();
+  const auto calls = mouse.FirstTwo();
+  device.reset();  // the second transfer is cancelled by the end request, and the reader ends
+  platform::usb::SetBackend(&bus);
+  ASSERT_TRUE(calls.has_value());
+  EXPECT_GE(calls->second - calls->first, intelliDevice::kFailurePause);
+  EXPECT_EQ(platform::CountLiveThreads(), 0u);
 }
 
 }  // namespace
