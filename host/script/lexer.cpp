@@ -116,6 +116,11 @@ std::string SpellWord(std::string_view text) {
   return bare ? std::string(text) : Quote(text);
 }
 
+std::string MentionWord(std::string_view text) {
+  if (text.size() <= kMentionLimit) return SpellWord(text);
+  return SpellWord(text.substr(0, kMentionLimit)) + "...";
+}
+
 std::string Quote(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : text) {

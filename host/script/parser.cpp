@@ -55,7 +55,7 @@ class Arguments {
   void End() const {
     if (next_ < words_.size()) {
       throw LineError(
-          fmt::format("unexpected {} after '{}'", SpellWord(words_[next_].text), command_));
+          fmt::format("unexpected {} after '{}'", MentionWord(words_[next_].text), command_));
     }
   }
 
@@ -78,8 +78,8 @@ class Arguments {
   std::string DeviceId() {
     const std::string& id = Take("a device ID");
     if (!IsDeviceId(id)) {
-      throw LineError(
-          fmt::format("{} is not a device ID (1 to 64 letters, digits or _ . : -)", SpellWord(id)));
+      throw LineError(fmt::format("{} is not a device ID (1 to 64 letters, digits or _ . : -)",
+                                  MentionWord(id)));
     }
     return id;
   }
@@ -87,7 +87,7 @@ class Arguments {
   std::string BootPath() {
     const std::string& path = Take("a path");
     if (!path.starts_with("/boot/") || path.size() == 6) {
-      throw LineError(fmt::format("{} is not a file under /boot/", SpellWord(path)));
+      throw LineError(fmt::format("{} is not a file under /boot/", MentionWord(path)));
     }
     return path;
   }
@@ -124,7 +124,7 @@ Command ParsePreference(Arguments& args) {
     preference.which = PreferenceName::kMouseAcceleration;
   } else {
     throw LineError(fmt::format("unknown preference {} (click_speed, mouse_speed or mouse_accel)",
-                                SpellWord(name)));
+                                MentionWord(name)));
   }
   if (args.TakeKeyword("fail")) {
     preference.value = std::nullopt;
@@ -233,12 +233,12 @@ void ApplyPlugOption(const std::string& option, DeviceSpec& spec) {
       choices += choices.empty() ? "" : " or ";
       choices += fmt::format("{}={}", key, choice);
     }
-    throw LineError(fmt::format("bad option {}: use {}", SpellWord(option), choices));
+    throw LineError(fmt::format("bad option {}: use {}", MentionWord(option), choices));
   };
   if (key == "vendor" || key == "packet") {
     std::string error;
     const std::optional<int64> number = ParseInteger(value, 0, 0xFFFF, error);
-    if (!number) throw LineError(fmt::format("bad option {}: {}", SpellWord(option), error));
+    if (!number) throw LineError(fmt::format("bad option {}: {}", MentionWord(option), error));
     (key == "vendor" ? spec.vendor : spec.packet_size) = static_cast<uint16>(*number);
   } else if (key == "init") {
     expect({"fail"});
@@ -265,7 +265,7 @@ void ApplyPlugOption(const std::string& option, DeviceSpec& spec) {
     throw LineError(fmt::format(
         "unknown option {} for 'plug' (vendor= init= config= interface= endpoint= type= dir= "
         "packet= control=)",
-        SpellWord(option)));
+        MentionWord(option)));
   }
 }
 
@@ -366,7 +366,8 @@ std::optional<Command> ParseLine(std::string_view line) {
   const std::string name = lexed.words.front().text;
   const auto spec = std::find_if(kCommands.begin(), kCommands.end(),
                                  [&](const CommandSpec& command) { return command.name == name; });
-  if (spec == kCommands.end()) throw LineError(fmt::format("unknown command {}", SpellWord(name)));
+  if (spec == kCommands.end())
+    throw LineError(fmt::format("unknown command {}", MentionWord(name)));
   lexed.words.erase(lexed.words.begin());
   Arguments args(name, std::move(lexed.words));
   return spec->parse(args);

@@ -34,7 +34,7 @@ std::optional<int64> ParseInteger(std::string_view word, int64 min, int64 max, s
     digits.remove_prefix(2);
   }
   if (digits.empty()) {
-    error = fmt::format("{} is not a number", SpellWord(word));
+    error = fmt::format("{} is not a number", MentionWord(word));
     return std::nullopt;
   }
   // Accumulated as a negative value, whose range holds every int64 including the lowest.
@@ -44,7 +44,7 @@ std::optional<int64> ParseInteger(std::string_view word, int64 min, int64 max, s
   for (const char c : digits) {
     const int digit = DigitValue(c, base);
     if (digit < 0) {
-      error = fmt::format("{} is not a number", SpellWord(word));
+      error = fmt::format("{} is not a number", MentionWord(word));
       return std::nullopt;
     }
     if (value < (kLowest + digit) / base) {
@@ -61,7 +61,7 @@ std::optional<int64> ParseInteger(std::string_view word, int64 min, int64 max, s
     }
   }
   if (overflow || value < min || value > max) {
-    error = fmt::format("{} is out of range ({} to {})", SpellWord(word), min, max);
+    error = fmt::format("{} is out of range ({} to {})", MentionWord(word), min, max);
     return std::nullopt;
   }
   return value;
@@ -81,22 +81,22 @@ std::optional<bigtime_t> ParseDuration(std::string_view word, std::string& error
     number.remove_suffix(1);
   }
   if (unit == 0) {
-    error = fmt::format("{} is not a duration (a number with us, ms or s)", SpellWord(word));
+    error = fmt::format("{} is not a duration (a number with us, ms or s)", MentionWord(word));
     return std::nullopt;
   }
   std::string number_error;
   const std::optional<int64> count = ParseInteger(number, std::numeric_limits<int64>::min(),
                                                   std::numeric_limits<int64>::max(), number_error);
   if (!count) {
-    error = fmt::format("{} is not a duration (a number with us, ms or s)", SpellWord(word));
+    error = fmt::format("{} is not a duration (a number with us, ms or s)", MentionWord(word));
     return std::nullopt;
   }
   if (*count < 0) {
-    error = fmt::format("the duration {} is negative", SpellWord(word));
+    error = fmt::format("the duration {} is negative", MentionWord(word));
     return std::nullopt;
   }
   if (*count > kMaxDuration / unit) {
-    error = fmt::format("the duration {} is too long (at most {}s)", SpellWord(word),
+    error = fmt::format("the duration {} is too long (at most {}s)", MentionWord(word),
                         kMaxDuration / 1'000'000);
     return std::nullopt;
   }
@@ -114,7 +114,7 @@ std::optional<uint8> ParseHexByte(std::string_view word, std::string& error) {
     value = value * 16 + digit;
   }
   if (!valid) {
-    error = fmt::format("{} is not a hex byte (00 to ff)", SpellWord(word));
+    error = fmt::format("{} is not a hex byte (00 to ff)", MentionWord(word));
     return std::nullopt;
   }
   return static_cast<uint8>(value);

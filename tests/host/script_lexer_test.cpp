@@ -86,5 +86,14 @@ TEST(SpellWordTest, LeavesPlainWordsBareAndQuotesTheRest) {
   EXPECT_EQ(Quote("m1"), R"("m1")");
 }
 
+TEST(MentionWordTest, NamesAShortWordWholeAndALongOneByItsBeginning) {
+  EXPECT_EQ(MentionWord("a b"), SpellWord("a b"));
+  const std::string limit(kMentionLimit, 'x');
+  EXPECT_EQ(MentionWord(limit), limit);
+  EXPECT_EQ(MentionWord(std::string(10'000'000, 'x')), limit + "...");
+  EXPECT_EQ(MentionWord(std::string(10'000'000, ' ')),
+            "\"" + std::string(kMentionLimit, ' ') + "\"...");
+}
+
 }  // namespace
 }  // namespace script

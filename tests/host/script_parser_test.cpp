@@ -136,6 +136,20 @@ TEST_P(BadLineTest, IsReportedWithItsLineAndNothingToRun) {
   EXPECT_EQ(parsed.errors[0], (Diagnostic{3, GetParam().message})) << GetParam().text;
 }
 
+TEST(HugeBadWordTest, IsNamedByItsBeginningOnly) {
+  const std::string huge(10'000'000, 'z');
+  const std::string prefix(script::kMentionLimit, 'z');
+  for (const auto& [line, message] :
+       {std::pair{huge, "unknown command " + prefix + "..."},
+        std::pair{"advance " + huge, prefix + "... is not a duration (a number with us, ms or s)"},
+        std::pair{"plug " + huge,
+                  prefix + "... is not a device ID (1 to 64 letters, digits or _ . : -)"}}) {
+    const ParsedScript parsed = CompileScript(line + "\n");
+    ASSERT_EQ(parsed.errors.size(), 1u);
+    EXPECT_EQ(parsed.errors[0].message, message);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Syntax, BadLineTest,
     ::testing::Values(
