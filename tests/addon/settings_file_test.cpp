@@ -1,4 +1,5 @@
 // The settings file: which code and text each button gets from which bytes.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,20 @@ TEST_F(SettingsFileTest, NoFileKeepsTheCodesAtConstructionAndAtARereading) {
   device.Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr);
   EXPECT_THAT(Buttons(device), ElementsAreArray(std::vector<Button>{
                                    {4, ""}, {5, ""}, {6, ""}, {13, "t"}, {11, ""}}));
+}
+
+TEST_F(SettingsFileTest, AFolderAtTheSettingsPathCountsAsNoFile) {
+  IntelliMouseUSBInputDevice device;
+  WriteSettings("4\n5\n6\n13 t\n11\n");
+  device.Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr);
+  RemoveBootFile(kSettingsPath);
+  std::filesystem::create_directory(boot_directory + "/home/config/settings/intelliMouse");
+  device.Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr);
+  EXPECT_THAT(Buttons(device), ElementsAreArray(std::vector<Button>{
+                                   {4, ""}, {5, ""}, {6, ""}, {13, "t"}, {11, ""}}));
+  IntelliMouseUSBInputDevice loaded_with_the_folder;
+  EXPECT_THAT(Buttons(loaded_with_the_folder),
+              ElementsAreArray(std::vector<Button>(5, {ACTION_NONE, ""})));
 }
 
 TEST_F(SettingsFileTest, EditingTheFileAloneChangesNothing) {
