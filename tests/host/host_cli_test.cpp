@@ -191,3 +191,30 @@ TEST(LiveModeTest, AScriptIsAUsageErrorAndNothingRuns) {
 
 }  // namespace
 }  // namespace host_testing
+
+namespace host_testing {
+namespace {
+
+TEST(DeterministicTraceTest, MicePluggedBeforeStartAreSetUpOneAfterTheOther) {
+  const ChildResult result = RunChild({kHostPath, "--dry-run", "-"},
+                                      "plug a\nplug b vendor=0x046D\nplug c\nload\nstart\n");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::vector<std::string> expected = {"register  \"USB IntelliMouse\" pointing"};
+  int thread = 0;
+  for (const std::string id : {"a", "b", "c"}) {
+    ++thread;
+    expected.push_back("usb       " + id + " configuration index=0 ok");
+    expected.push_back("usb       " + id + " configuration index=0 ok");
+    expected.push_back("thread    start \"USB intelliMouse #" + std::to_string(thread) +
+                       "\" id=" + std::to_string(thread) + " priority=104");
+    expected.push_back("usb       " + id +
+                       " control type=0x21 request=0x0b value=1 index=0 length=0 ok");
+  }
+  std::vector<std::string> lines = Lines(result.out);
+  ASSERT_GE(lines.size(), expected.size()) << result.out;
+  lines.resize(expected.size());
+  EXPECT_EQ(lines, expected) << result.out;
+}
+
+}  // namespace
+}  // namespace host_testing

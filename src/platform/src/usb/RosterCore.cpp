@@ -21,7 +21,11 @@ void RosterCore::Start() {
   std::vector<std::unique_ptr<BackendDevice>> present = backend_->Watch(this);
   {
     std::lock_guard callbacks(callback_mutex_);
-    for (auto& device : present) Offer(std::move(device));
+    for (auto& device : present) {
+      const void* identity = device->Identity();
+      Offer(std::move(device));
+      backend_->Offered(identity);
+    }
   }
   kit_thread_ = std::thread([this] { EventLoop(); });
 }

@@ -2,7 +2,9 @@
 //
 // It stands in for real hardware in the host's scenario scripts, in tests and in benchmarks. The
 // waiting calls make runs deterministic: after Plug, the roster has seen the device and its reader,
-// if it got one, waits for its first report; after QueueReport, the reader has handled the report.
+// if it got one, waits for its first report; after QueueReport, the reader has handled the report;
+// of the devices present when the roster starts, each one's reader rests before the next is
+// offered.
 #pragma once
 
 #include <chrono>
@@ -57,6 +59,9 @@ class SimulatedBus final : public Backend {
 
   std::vector<std::unique_ptr<BackendDevice>> Watch(BusListener* listener) override;
   void Unwatch(BusListener* listener) override;
+  // Waits (bounded) until the device's reader, if it got one, rests: the mice present at a start
+  // are then set up one after the other, and their trace is the same on every run.
+  void Offered(const void* identity) override;
 
   struct DeviceState;
 
