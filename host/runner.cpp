@@ -242,6 +242,11 @@ Runner::StepResult Runner::Do(const QueueFailures& command) {
   return {};
 }
 
+// The refusal went to the device's plug when the script was compiled.
+Runner::StepResult Runner::Do(const RefuseControl&) {
+  return {};
+}
+
 Runner::StepResult Runner::Do(const SyncReaders& command) {
   if (command.id) {
     if (!bus_.WaitHandled(*command.id)) return BusTrouble(*command.id);

@@ -60,6 +60,7 @@ class Runner {
   StepResult Do(const script::UnplugDevice& command);
   StepResult Do(const script::QueueReport& command);
   StepResult Do(const script::QueueFailures& command);
+  StepResult Do(const script::RefuseControl& command);
   StepResult Do(const script::SyncReaders& command);
   StepResult Do(const script::Sleep& command);
 

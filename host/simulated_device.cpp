@@ -8,6 +8,9 @@ SimulatedDevice MakeSimulatedDevice(const script::PlugDevice& plug) {
   device.open_fails = spec.open_fails;
   device.configuration_refused = spec.configuration == script::ConfigurationKind::kRefused;
   device.control_refused = spec.control_fails;
+  for (const int32 number : spec.refused_controls) {
+    device.refused_control_transfers.insert(static_cast<uint32>(number));
+  }
 
   auto& configurations = device.descriptor.configurations;
   if (spec.configuration == script::ConfigurationKind::kNone) {

@@ -76,6 +76,7 @@ class ScriptState {
   }
   void Visit(const QueueReport& command) { NeedPlugged(command.id); }
   void Visit(const QueueFailures& command) { NeedPlugged(command.id); }
+  void Visit(const RefuseControl& command) { NeedPlugged(command.id); }
   void Visit(const SyncReaders& command) {
     if (command.id) NeedPlugged(*command.id);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -101,6 +102,9 @@ struct DeviceSpec {
   bool input = true;  // the endpoint's direction: device to host
   uint16 packet_size = 4;
   bool control_fails = false;
+  // The control transfers that fail, by number from the plug on (1 for the first): what the
+  // script's `refuse` lines for the device say.
+  std::set<int32> refused_controls;
   friend bool operator==(const DeviceSpec&, const DeviceSpec&) = default;
 };
 struct PlugDevice {
@@ -124,6 +128,13 @@ struct QueueFailures {
   bool wait = true;
   friend bool operator==(const QueueFailures&, const QueueFailures&) = default;
 };
+// Declares that a control transfer of the device fails; CompileScript gives it to the device's
+// plug, so it holds for the transfer whenever that comes, and the step itself does nothing.
+struct RefuseControl {
+  std::string id;
+  int32 number = 1;
+  friend bool operator==(const RefuseControl&, const RefuseControl&) = default;
+};
 struct SyncReaders {
   std::optional<std::string> id;  // none: every reader
   friend bool operator==(const SyncReaders&, const SyncReaders&) = default;
@@ -136,7 +147,7 @@ struct Sleep {
 using Command = std::variant<SetPreference, SetModifiers, AdvanceClock, WriteFile, RemoveFile,
                              SetWorkspaces, AddApp, QuitApp, SetActiveApp, AddServerWindow,
                              AddScriptWindow, CallDevice, ControlDevice, PlugDevice, UnplugDevice,
-                             QueueReport, QueueFailures, SyncReaders, Sleep>;
+                             QueueReport, QueueFailures, RefuseControl, SyncReaders, Sleep>;
 
 struct Step {
   int line;  // 1-based

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -314,6 +315,14 @@ Command ParseFail(Arguments& args) {
   return failures;
 }
 
+Command ParseRefuse(Arguments& args) {
+  RefuseControl refusal{args.DeviceId()};
+  refusal.number =
+      static_cast<int32>(args.Integer("a transfer number", 1, std::numeric_limits<int32>::max()));
+  args.End();
+  return refusal;
+}
+
 Command ParseSync(Arguments& args) {
   SyncReaders sync;
   if (args.Left() > 0) sync.id = args.DeviceId();
@@ -354,6 +363,7 @@ constexpr std::array kCommands = {
     CommandSpec{"unplug", ParseUnplug},
     CommandSpec{"report", ParseReport},
     CommandSpec{"fail", ParseFail},
+    CommandSpec{"refuse", ParseRefuse},
     CommandSpec{"sync", ParseSync},
     CommandSpec{"sleep", ParseSleep},
 };
@@ -394,9 +404,27 @@ ParsedScript ParseScript(std::string_view text) {
   return parsed;
 }
 
+namespace {
+
+// Gives each `refuse` line to the plug of the device it names: the replay's device must know
+// before its first transfer which ones fail, and a recording can only write a refusal after it.
+void AttachRefusals(std::vector<Step>& steps) {
+  std::map<std::string, PlugDevice*> plugs;
+  for (Step& step : steps) {
+    if (auto* plug = std::get_if<PlugDevice>(&step.command)) {
+      plugs[plug->id] = plug;
+    } else if (const auto* refusal = std::get_if<RefuseControl>(&step.command)) {
+      plugs.at(refusal->id)->spec.refused_controls.insert(refusal->number);
+    }
+  }
+}
+
+}  // namespace
+
 ParsedScript CompileScript(std::string_view text) {
   ParsedScript parsed = ParseScript(text);
   if (parsed.errors.empty()) parsed.errors = CheckScript(parsed.steps);
+  if (parsed.errors.empty()) AttachRefusals(parsed.steps);
   return parsed;
 }
 

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Device, GoodLineTest,
 INSTANTIATE_TEST_SUITE_P(
     Bus, GoodLineTest,
     ::testing::Values(
-        GoodLine{"plug m1", PlugDevice{"m1", {}}},
+        GoodLine{"plug m1", PlugDevice{"m1", {}}}, GoodLine{"refuse m1 3", RefuseControl{"m1", 3}},
         GoodLine{"plug m.2:x-y_Z vendor=0x046D packet=8 type=bulk dir=out control=fail init=fail",
                  PlugDevice{"m.2:x-y_Z", Spec([](DeviceSpec& spec) {
                               spec.vendor = 0x046D;
@@ -134,6 +134,25 @@ TEST_P(BadLineTest, IsReportedWithItsLineAndNothingToRun) {
   const ParsedScript parsed = CompileScript("load\n\n" + GetParam().text + "\nstart\n");
   ASSERT_EQ(parsed.errors.size(), 1u) << GetParam().text;
   EXPECT_EQ(parsed.errors[0], (Diagnostic{3, GetParam().message})) << GetParam().text;
+}
+
+TEST(RefusalTest, GoesToThePlugOfTheDeviceItNames) {
+  const ParsedScript parsed = CompileScript(
+      "plug m1\nplug m2\nrefuse m1 2\nrefuse m1 1\nunplug m1\nplug m1\nrefuse m1 5\n");
+  ASSERT_TRUE(parsed.errors.empty()) << parsed.errors[0].message;
+  const auto refused = [&](size_t step) {
+    return std::get<PlugDevice>(parsed.steps.at(step).command).spec.refused_controls;
+  };
+  EXPECT_EQ(refused(0), (std::set<int32>{1, 2}));
+  EXPECT_EQ(refused(1), std::set<int32>{});
+  EXPECT_EQ(refused(5), std::set<int32>{5});
+}
+
+TEST(RefusalTest, NeedsAPluggedDeviceAndATransferNumber) {
+  EXPECT_EQ(CompileScript("refuse m1 1\n").errors,
+            (std::vector<Diagnostic>{{1, "no device m1 is plugged"}}));
+  EXPECT_EQ(CompileScript("plug m1\nrefuse m1 0\n").errors.size(), 1u);
+  EXPECT_EQ(CompileScript("plug m1\nrefuse m1\n").errors.size(), 1u);
 }
 
 TEST(HugeBadWordTest, IsNamedByItsBeginningOnly) {

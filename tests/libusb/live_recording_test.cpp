@@ -180,4 +180,31 @@ TEST_F(LiveRecordingTest, AClosedTraceEndsTheRunWithTheRecordingCompleteAndTheMo
   EXPECT_EQ(lines.back(), "unload");
 }
 
+TEST_F(LiveRecordingTest, AControlTransferTheMouseRefusedIsRefusedInTheReplay) {
+  usb_mock::DeviceRecord record = usb_mock::MakeRecord(DeviceSpec{});
+  record.refuses_control = true;
+  usb_mock::MockUsbDevice& mouse = mock->Plug(record);
+  SessionSettings settings = LiveSettings();
+  settings.record_path = (dir / "session.scenario").string();
+  StartHost(settings);
+  ASSERT_TRUE(mouse.WaitForReader());
+  Send(mouse, {0x00, 0x01, 0x01, 0x00});
+  ASSERT_TRUE(EndHost(SIGTERM).ok);
+  session.reset();
+
+  const std::string recorded = host_testing::ReadFile(dir / "session.scenario");
+  const host_testing::ChildResult replay = host_testing::RunChild(
+      {host_testing::kHostPath, "--dry-run", "--boot", (dir / "replay-boot").string(), "--trace",
+       (dir / "replay.trace").string(), (dir / "session.scenario").string()});
+  ASSERT_EQ(replay.exit_status, 0) << replay.err << recorded;
+  const std::vector<std::string> live_control =
+      host_testing::LinesStartingWith(LiveTrace(), "usb       001/002 control");
+  const std::vector<std::string> replayed_control = host_testing::LinesStartingWith(
+      host_testing::ReadFile(dir / "replay.trace"), "usb       d1 control");
+  ASSERT_THAT(live_control, SizeIs(1)) << LiveTrace();
+  ASSERT_THAT(replayed_control, SizeIs(1)) << recorded;
+  EXPECT_FALSE(live_control[0].ends_with(" ok")) << live_control[0];
+  EXPECT_FALSE(replayed_control[0].ends_with(" ok")) << recorded;
+}
+
 }  // namespace

@@ -92,6 +92,33 @@ TEST_F(RecordingBackendTest, WritesWhatPassesThroughWithTheTimeBetween) {
             "plug d3 vendor=0x045E type=interrupt dir=in packet=4  # mouse 045e:0040\n");
 }
 
+TEST_F(RecordingBackendTest, WritesFailedTransfersAndNumberedRefusedControlTransfers) {
+  platform::usb::SimulatedDevice mouse = WheelMouse("mouse");
+  mouse.refused_control_transfers = {1, 3};
+  ASSERT_TRUE(bus.Plug(mouse));
+  Start();
+  ASSERT_TRUE(bus.QueueFailures("mouse", 2));
+  Report("mouse", {0x00, 0x01, 0x00, 0x00});
+  // Each start asks again for the report protocol: the second time it is granted, the third not.
+  // The cancellations that end each reader are not written.
+  for (int restart = 0; restart < 2; ++restart) {
+    Stop();
+    Start();
+  }
+  ASSERT_TRUE(bus.WaitAllHandled());
+
+  EXPECT_EQ(script.str(),
+            "plug d1 vendor=0x045E type=interrupt dir=in packet=4  # mouse 045e:0040\n"
+            "refuse d1 1\n"
+            "fail d1\n"
+            "fail d1\n"
+            "report d1 00 01 00 00\n"
+            "refuse d1 3\n");
+  EXPECT_THAT(recorder.Lines("control"), ::testing::ElementsAre("control mouse 21 0b 1 0 0 fail",
+                                                                "control mouse 21 0b 1 0 0 ok",
+                                                                "control mouse 21 0b 1 0 0 fail"));
+}
+
 // Stamps relative to the first event: the replay runs later on the same clock.
 std::vector<std::string> Relative(const std::vector<BMessage>& messages) {
   static const std::regex stamp("when:int64=(-?[0-9]+)");

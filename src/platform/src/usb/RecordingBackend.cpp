@@ -31,7 +31,11 @@ class RecordingDevice final : public BackendDevice {
 
   status_t ControlTransfer(uint8 request_type, uint8 request, uint16 value, uint16 index,
                            uint16 length, void* data) override {
-    return inner_->ControlTransfer(request_type, request, value, index, length, data);
+    const status_t status =
+        inner_->ControlTransfer(request_type, request, value, index, length, data);
+    // A device that is gone refuses everything; the replay's is unplugged by then and does too.
+    recorder_->ControlTransferDone(*arrival_, status == B_OK || status == B_DEV_NOT_READY);
+    return status;
   }
 
   status_t InterruptTransfer(uint8 endpoint, void* data, uint32 length,
@@ -39,6 +43,11 @@ class RecordingDevice final : public BackendDevice {
     uint32 actual = 0;
     const status_t status = inner_->InterruptTransfer(endpoint, data, length, &actual);
     if (status == B_OK) recorder_->Report(*arrival_, static_cast<const uint8*>(data), actual);
+    // A cancellation is how the kit ends a reader, and a device that is gone fails until its
+    // removal ends it: the replay does both by itself.
+    if (status != B_OK && status != B_CANCELED && status != B_DEV_NOT_READY) {
+      recorder_->TransferFailed(*arrival_);
+    }
     if (actual_length != nullptr) *actual_length = actual;
     return status;
   }

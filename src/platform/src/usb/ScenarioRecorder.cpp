@@ -45,6 +45,7 @@ void ScenarioRecorder::Unplug(const std::string& name) {
   auto plugged = plugged_.find(name);
   if (plugged == plugged_.end()) return;
   Write("unplug " + plugged->second);
+  control_transfers_.erase(plugged->second);
   plugged_.erase(plugged);
 }
 
@@ -75,6 +76,24 @@ void ScenarioRecorder::Report(const Arrival& arrival, const uint8* bytes, uint32
   std::string line = "report " + arrival.id;
   for (uint32 i = 0; i < length; ++i) line += fmt::format(" {:02x}", bytes[i]);
   Write(line);
+}
+
+bool ScenarioRecorder::IsPlugged(const Arrival& arrival) const {
+  const auto plugged = plugged_.find(arrival.name);
+  return plugged != plugged_.end() && plugged->second == arrival.id;
+}
+
+// A device that is gone fails whatever it was still asked; the replay's is unplugged by then.
+void ScenarioRecorder::TransferFailed(const Arrival& arrival) {
+  std::lock_guard lock(mutex_);
+  if (IsPlugged(arrival)) Write("fail " + arrival.id);
+}
+
+void ScenarioRecorder::ControlTransferDone(const Arrival& arrival, bool ok) {
+  std::lock_guard lock(mutex_);
+  if (!IsPlugged(arrival)) return;
+  const int32 number = ++control_transfers_[arrival.id];
+  if (!ok) Write(fmt::format("refuse {} {}", arrival.id, number));
 }
 
 void ScenarioRecorder::Command(std::string_view command) {

@@ -32,6 +32,7 @@ struct SimulatedBus::DeviceState {
   std::set<uint8> canceled;      // endpoints of that handle whose transfers were cancelled
   int waiting = 0;               // threads waiting in a transfer with nothing to take
   int configurations_made = 0;
+  uint32 control_transfers = 0;  // since the plug, whichever handle made them
 };
 
 namespace {
@@ -71,6 +72,8 @@ class SimulatedHandle final : public BackendDevice {
   status_t ControlTransfer(uint8, uint8, uint16, uint16, uint16, void*) override {
     std::lock_guard lock(state_->mutex);
     if (state_->gone) return B_DEV_NOT_READY;
+    const uint32 number = ++state_->control_transfers;
+    if (state_->device.refused_control_transfers.count(number) != 0) return B_ERROR;
     return state_->device.control_refused ? B_ERROR : B_OK;
   }
 

@@ -2,8 +2,9 @@
 // script, so that a session on real hardware can be replayed on the simulated bus.
 //
 // It writes the bus' part: a plug line for each device that opens (with the attributes the add-on
-// looks at), a report line for each completed interrupt transfer, an unplug line for each removal,
-// and before each line an advance line for the time since the one before. What the host does to
+// looks at), a report line for each completed interrupt transfer, a fail line for each failed one,
+// a refuse line for each failed control transfer, an unplug line for each removal, and before each
+// line an advance line for the time since the one before. What the host does to
 // the add-on (load, start, stop, ...) it writes itself, in its place, through WriteCommand.
 #pragma once
 

@@ -38,11 +38,17 @@ class ScenarioRecorder {
   void Left(const std::string& name);
   void Forget(const std::shared_ptr<Arrival>& arrival);
   void Report(const Arrival& arrival, const uint8* bytes, uint32 length);
+  // A transfer that failed, which the replay fails too: a `fail` line for an interrupt transfer, a
+  // `refuse` line with its number for a control transfer (counted for every one, failed or not;
+  // `ok` false for one to write).
+  void TransferFailed(const Arrival& arrival);
+  void ControlTransferDone(const Arrival& arrival, bool ok);
   void Command(std::string_view command);
 
  private:
-  void Write(const std::string& line);   // with mutex_ held
-  void Unplug(const std::string& name);  // with mutex_ held
+  void Write(const std::string& line);           // with mutex_ held
+  void Unplug(const std::string& name);          // with mutex_ held
+  bool IsPlugged(const Arrival& arrival) const;  // with mutex_ held
 
   std::ostream& out_;
   const Clock now_;
@@ -50,7 +56,8 @@ class ScenarioRecorder {
   std::mutex mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_line_;
   int next_id_ = 1;
-  std::map<std::string, std::string> plugged_;  // backend name -> script ID
+  std::map<std::string, std::string> plugged_;      // backend name -> script ID
+  std::map<std::string, int32> control_transfers_;  // script ID -> how many since its plug
   std::vector<std::shared_ptr<Arrival>> unopened_;
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct SimulatedDevice {
   bool configuration_refused = false;      // SetConfiguration fails
   int configurations_before_refusal = -1;  // when not negative: that many succeed, then all fail
   bool control_refused = false;            // every control transfer fails
+  std::set<uint32> refused_control_transfers;  // these fail, by number from the plug (1: the first)
 };
 
 // A wheel mouse: vendor 0x045E, one configuration whose interface 0 has the interrupt IN endpoint
