@@ -22,9 +22,9 @@ void RosterCore::Start() {
   {
     std::lock_guard callbacks(callback_mutex_);
     for (auto& device : present) {
-      const void* identity = device->Identity();
+      const std::string name = device->Name();
       Offer(std::move(device));
-      backend_->Offered(identity);
+      backend_->Offered(name);
     }
   }
   kit_thread_ = std::thread([this] { EventLoop(); });

@@ -260,17 +260,9 @@ std::vector<std::unique_ptr<BackendDevice>> SimulatedBus::Watch(BusListener* lis
   return present;
 }
 
-void SimulatedBus::Offered(const void* identity) {
-  std::shared_ptr<DeviceState> offered;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& state : plugged_) {
-      std::lock_guard state_lock(state->mutex);
-      if (state->handle == identity) offered = state;
-    }
-  }
+void SimulatedBus::Offered(const std::string& name) {
   // One that does not settle is reported by the wait that follows the start.
-  if (offered) WaitForRest(*offered, kDefaultWait);
+  if (std::shared_ptr<DeviceState> offered = Find(name)) WaitForRest(*offered, kDefaultWait);
 }
 
 void SimulatedBus::Unwatch(BusListener* listener) {

@@ -58,9 +58,9 @@ class Backend {
   // Ends the watch; once it returns, the listener is never called again.
   virtual void Unwatch(BusListener* listener) = 0;
   // Called on the watching thread once the roster's callback has returned for a device that Watch
-  // returned (named by its Identity), before the next one is offered. A backend whose runs must
-  // repeat exactly waits here until the work started for the device (its reader) has settled.
-  virtual void Offered(const void* /*identity*/) {}
+  // returned (by its Name), before the next one is offered. A backend whose runs must repeat
+  // exactly waits here until the work started for the device (its reader) has settled.
+  virtual void Offered(const std::string& /*name*/) {}
 };
 
 // The backend USBRoster::Start watches, as the host installed it (platform/control/Backends.h).

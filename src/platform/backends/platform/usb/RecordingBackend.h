@@ -34,7 +34,7 @@ class RecordingBackend final : public Backend {
 
   std::vector<std::unique_ptr<BackendDevice>> Watch(BusListener* listener) override;
   void Unwatch(BusListener* listener) override;
-  void Offered(const void* identity) override { inner_.Offered(identity); }
+  void Offered(const std::string& name) override { inner_.Offered(name); }
 
   // A command line of the caller's own, written after the time since the previous line.
   void WriteCommand(std::string_view command);

@@ -63,7 +63,7 @@ class SimulatedBus final : public Backend {
   void Unwatch(BusListener* listener) override;
   // Waits (bounded) until the device's reader, if it got one, rests: the mice present at a start
   // are then set up one after the other, and their trace is the same on every run.
-  void Offered(const void* identity) override;
+  void Offered(const std::string& name) override;
 
   struct DeviceState;
 
