@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "platform/InputServerDevice.h"
-#include "platform/desktop/SimulatedDesktop.h"
 #include "platform/control/RunningCommands.h"
+#include "platform/desktop/SimulatedDesktop.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {

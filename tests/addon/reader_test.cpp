@@ -198,9 +198,7 @@ class CancelledOnceMouse final : public platform::usb::BackendDevice {
   using Clock = std::chrono::steady_clock;
 
   const std::string& Name() const override { return mouse_.name; }
-  const platform::usb::DeviceDescriptor& Descriptor() const override {
-    return mouse_.descriptor;
-  }
+  const platform::usb::DeviceDescriptor& Descriptor() const override { return mouse_.descriptor; }
   status_t Open() override { return B_OK; }
   status_t SetConfiguration(uint32) override { return B_OK; }
   status_t ControlTransfer(uint8, uint8, uint16, uint16, uint16, void*) override { return B_OK; }

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "platform/control/Observer.h"
+#include "platform/control/RunningCommands.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/LocalPrograms.h"
-#include "platform/control/RunningCommands.h"
 
 namespace platform {
 
