@@ -19,6 +19,10 @@ struct WriteCase {
   const char* script;  // run with --boot
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BootLinkTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(BootLinkTest, LeavesTheOutsideAlone) {

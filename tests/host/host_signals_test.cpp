@@ -56,6 +56,10 @@ struct CommandCase {
   const char* command;  // prints "started PID" (a word the trace's line of it lacks), then runs on
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StopWithACommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(StopWithACommandTest, EndsTheButtonsCommandAndExitsSoon) {

@@ -46,6 +46,10 @@ struct LinkCase {
   const char* opened;  // the platform path the add-on opens
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LinkOutTest : public BootPathsTest, public ::testing::WithParamInterface<LinkCase> {
  protected:
   std::string Target() const {
