@@ -10,6 +10,7 @@
 #include "device_list.h"
 #include "libusb/LiveHostTest.h"
 #include "platform/Clock.h"
+#include "support/Fifo.h"
 
 namespace {
 
@@ -101,6 +102,27 @@ TEST_F(LiveHostTest, ListsEveryDeviceThatOpensWithItsEndpointAndTouchesNone) {
   EXPECT_EQ(err.str(), "");
   EXPECT_THAT(mouse.Calls(), IsEmpty());
   EXPECT_THAT(other.Calls(), IsEmpty());
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+  EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+}
+
+TEST_F(LiveHostTest, ASignalEndsAButtonsCommandAndGivesTheMouseBack) {
+  // Button 0 runs a command that tells the test it started and then ignores SIGTERM for ten
+  // minutes, far beyond any bound of this test.
+  testing_support::Fifo started((dir / "started").string());
+  WriteSettings("8 trap '' TERM; echo up > '" + started.path() + "'; exec sleep 600\n");
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  SessionSettings settings = LiveSettings();
+  settings.dry_run = false;
+  StartHost(settings);
+  ASSERT_TRUE(mouse.WaitForReader());
+  mouse.QueueReport({0x01, 0x00, 0x00, 0x00});  // the reader stays in the command
+  ASSERT_EQ(started.ReadLine(), "up");
+
+  // The grace, then SIGKILL; without them the run would outlast EndHost's bound.
+  const LiveRun::Result result = EndHost(SIGTERM);
+  EXPECT_TRUE(result.ok) << result.message;
+  session.reset();
   EXPECT_TRUE(mouse.WaitUntilClosed());
   EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
 }
