@@ -15,8 +15,8 @@ constexpr std::chrono::seconds kDrainWait{10};
 
 }  // namespace
 
-void Trace::StampSent(int64 now) {
-  if (sent_count_ < sent_.size()) sent_[sent_count_] = now;
+void Trace::StampDue(int64 due) {
+  if (sent_count_ < due_.size()) due_[sent_count_] = due;
   ++sent_count_;
 }
 
@@ -32,9 +32,9 @@ void Trace::StampReceived(uint32 sequence, int64 now) {
 }
 
 void Trace::AppendLatencies(std::vector<int64>* latencies) const {
-  const size_t count = std::min({ReceivedCount(), sent_count_, sent_.size()});
+  const size_t count = std::min({ReceivedCount(), sent_count_, due_.size()});
   for (size_t index = 0; index < count; ++index) {
-    latencies->push_back(received_[index] - sent_[index]);
+    latencies->push_back(received_[index] - due_[index]);
   }
 }
 
@@ -73,9 +73,9 @@ BusTarget::~BusTarget() {
   platform::SetObserver(nullptr);
 }
 
-void BusTarget::Send(int line, uint64 sequence) {
+void BusTarget::Send(int line, uint64 sequence, int64 due_nanos) {
   std::vector<uint8> report = TaggedReport(line, sequence);
-  traces_[line]->StampSent(MonotonicNanos());
+  traces_[line]->StampDue(due_nanos);
   platform_.Bus().QueueReport(names_[line], std::move(report), false);
 }
 
@@ -126,8 +126,8 @@ void HandOffTarget::Line::Loop() {
   }
 }
 
-void HandOffTarget::Line::Send(uint64 sequence) {
-  trace_->StampSent(MonotonicNanos());
+void HandOffTarget::Line::Send(uint64 sequence, int64 due_nanos) {
+  trace_->StampDue(due_nanos);
   std::lock_guard lock(mutex_);
   queue_.push_back(sequence);
   changed_.notify_all();
@@ -150,8 +150,8 @@ HandOffTarget::~HandOffTarget() {
   lines_.clear();
 }
 
-void HandOffTarget::Send(int line, uint64 sequence) {
-  lines_[line]->Send(sequence);
+void HandOffTarget::Send(int line, uint64 sequence, int64 due_nanos) {
+  lines_[line]->Send(sequence, due_nanos);
 }
 
 bool HandOffTarget::Drain() {

@@ -2,7 +2,7 @@
 // hand-off to a thread that waits on a condition variable exactly as the bus's reader does.
 //
 // Both carry numbered reports on a number of lines (one line per mouse or per hand-off thread) and
-// stamp each report when it is handed over and when it arrives.
+// stamp each report with the time it was due and the time it arrived.
 #pragma once
 
 #include <atomic>
@@ -20,13 +20,14 @@
 
 namespace bench {
 
-// The stamps of one line. The feeder writes `sent`; the line's one consumer thread writes
+// The stamps of one line. The feeder writes `due`; the line's one consumer thread writes
 // `received` and publishes each stamp through `received_count`.
 class Trace {
  public:
-  explicit Trace(size_t capacity) : sent_(capacity), received_(capacity) {}
+  explicit Trace(size_t capacity) : due_(capacity), received_(capacity) {}
 
-  void StampSent(int64 now);
+  // The time the report was due on the bus: the beat's deadline, not when the feeder sent it.
+  void StampDue(int64 due);
   // `sequence` is the report's number modulo kSequencePeriod, to catch reports out of order.
   void StampReceived(uint32 sequence, int64 now);
 
@@ -34,11 +35,11 @@ class Trace {
   size_t ReceivedCount() const { return received_count_.load(std::memory_order_acquire); }
   uint64 OutOfOrder() const { return out_of_order_.load(); }
   uint64 Overflow() const { return overflow_.load(); }
-  // Arrival minus hand-over of every report that arrived, in nanoseconds.
+  // Arrival minus due time of every report that arrived, in nanoseconds.
   void AppendLatencies(std::vector<int64>* latencies) const;
 
  private:
-  std::vector<int64> sent_;
+  std::vector<int64> due_;
   std::vector<int64> received_;
   size_t sent_count_ = 0;
   std::atomic<size_t> received_count_{0};
@@ -51,8 +52,8 @@ class LatencyTarget {
   LatencyTarget(int lines, size_t capacity);
   virtual ~LatencyTarget() = default;
 
-  // Hands report `sequence` to line `line`; the feeder's thread.
-  virtual void Send(int line, uint64 sequence) = 0;
+  // Hands report `sequence`, due at `due_nanos`, to line `line`; the feeder's thread.
+  virtual void Send(int line, uint64 sequence, int64 due_nanos) = 0;
   // Returns once everything sent has arrived; false if that took too long.
   virtual bool Drain() = 0;
   // The threads that receive, as the kernel sees them now.
@@ -74,7 +75,7 @@ class BusTarget final : public LatencyTarget {
   BusTarget(int lines, size_t capacity);
   ~BusTarget() override;
 
-  void Send(int line, uint64 sequence) override;
+  void Send(int line, uint64 sequence, int64 due_nanos) override;
   bool Drain() override;
   std::vector<TaskStats> Consumers() const override;
   uint64 Unexpected() const override { return observer_.unexpected.load(); }
@@ -103,7 +104,7 @@ class HandOffTarget final : public LatencyTarget {
   HandOffTarget(int lines, size_t capacity);
   ~HandOffTarget() override;
 
-  void Send(int line, uint64 sequence) override;
+  void Send(int line, uint64 sequence, int64 due_nanos) override;
   bool Drain() override;
   std::vector<TaskStats> Consumers() const override;
 
@@ -114,7 +115,7 @@ class HandOffTarget final : public LatencyTarget {
    public:
     explicit Line(Trace* trace);
     ~Line();
-    void Send(uint64 sequence);
+    void Send(uint64 sequence, int64 due_nanos);
     bool Drain();
 
    private:

@@ -1,16 +1,25 @@
-// Latency from a report's completion at the simulated bus to its message in the observer, alone
+// Latency from a report's due time at the simulated bus to its message in the observer, alone
 // and with many mice at the fastest polling rate, each beside a bare condition-variable hand-off
 // measured in the same run.
+//
+// Latency counts from the beat's deadline, not from when the feeder sent the report: a feeder that
+// falls behind makes every later report late, and the figures show it. A run whose feeder fell
+// more than one beat behind on more than kAllowedBehind of its beats did not deliver the offered
+// load; it is marked as failed and the program exits 1.
 //
 // On a shared machine the time to wake a thread swings with what the rest of the machine does, so
 // the two are never measured apart: the latency run gives the baseline and the add-on alternate
 // beats, and the scale runs alternate rounds. Reports are paced by absolute-deadline sleeps, all
 // lines on the same beat as mice on one bus would be.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 #include "latency/LatencyTargets.h"
 #include "support/CommandLine.h"
@@ -23,8 +32,15 @@ namespace {
 
 using bench::LatencyTarget;
 
+// The share of beats the feeder may reach more than one period late before a run counts as not
+// having delivered its load.
+constexpr double kAllowedBehind = 0.001;
+
 struct Totals {
   double seconds = 0;
+  uint64 beats = 0;
+  uint64 beats_behind = 0;
+  int64 worst_lag_nanos = 0;
   int64 process_cpu = 0;
   int64 feeder_cpu = 0;
   bench::TaskTotals consumers;
@@ -45,29 +61,104 @@ struct Outcome {
   double CpuMillisPerThousand(int64 nanos) const {
     return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
   }
+  // Reports handed to the bus per second of feeding, against `offered`.
+  double AchievedRate() const {
+    return totals.seconds > 0 ? static_cast<double>(sent) / totals.seconds : 0;
+  }
+  bool Delivered() const {
+    return static_cast<double>(totals.beats_behind) <=
+           kAllowedBehind * static_cast<double>(totals.beats);
+  }
   double WakeupsPerReport() const {
     return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
   }
 };
 
-// One round: `beats` beats at `rate`, every line sending one report per beat.
-void FeedRound(LatencyTarget& target, int rate, uint64 beats, uint64* sequence, Totals* totals,
-               bool* drained) {
+// Where the feeder runs apart from the threads under test: the first allowed CPU feeds, the others
+// carry the readers (or hand-off threads). With a single CPU both share it.
+struct Placement {
+  std::vector<int> feeder;
+  std::vector<int> tested;
+  std::string note;
+};
+
+Placement PlaceFeeder(int tested_count) {
+  const std::vector<int> allowed = bench::AllowedCpus();
+  Placement placement;
+  if (allowed.size() < 2) {
+    placement.feeder = placement.tested = allowed;
+    placement.note = "feeder and receivers on the one CPU allowed";
+    return placement;
+  }
+  placement.feeder = {allowed.front()};
+  const size_t wanted = tested_count > 0 ? static_cast<size_t>(tested_count) : allowed.size() - 1;
+  if (allowed.size() < wanted + 1) {
+    throw std::runtime_error("needs " + std::to_string(wanted + 1) + " CPUs, has " +
+                             std::to_string(allowed.size()));
+  }
+  placement.tested.assign(allowed.begin() + 1, allowed.begin() + 1 + wanted);
+  placement.note = "feeder on CPU " + std::to_string(placement.feeder.front()) + ", the rest on " +
+                   std::to_string(placement.tested.size()) + " other CPUs";
+  return placement;
+}
+
+// The feeder plays the bus, which is never late: while it feeds it runs real-time, above the
+// readers, when the process may (as root), so that the rest of a busy machine cannot delay the
+// offered load. Restored before any thread under test could inherit it.
+class FeederPriority {
+ public:
+  FeederPriority() {
+    sched_param param{};
+    param.sched_priority = kFeederPriority;
+    raised_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  }
+  ~FeederPriority() {
+    if (!raised_) return;
+    sched_param param{};
+    sched_setscheduler(0, SCHED_OTHER, &param);
+  }
+  FeederPriority(const FeederPriority&) = delete;
+  FeederPriority& operator=(const FeederPriority&) = delete;
+
+  static constexpr int kFeederPriority = 10;  // readers run at 5
+
+ private:
+  bool raised_;
+};
+
+// One round: `beats` beats at `rate`, every line sending one report per beat, each stamped with its
+// beat's due time. The feeder (this thread) runs on its own CPU while it feeds.
+void FeedRound(LatencyTarget& target, const Placement& placement, int rate, uint64 beats,
+               uint64* sequence, Totals* totals, bool* drained) {
   const std::vector<bench::TaskStats> before = target.Consumers();
   const int64 process_start = bench::ProcessCpuNanos();
+  bench::AllowThreadOn(0, placement.feeder);
   const int64 feeder_start = bench::ThreadCpuNanos();
-  const int64 wall_start = bench::MonotonicNanos();
 
+  int64 first_due, feeding_end;
   bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / rate));
-  for (uint64 beat = 0; beat < beats; ++beat) {
-    pacer.WaitForNextBeat();
-    for (int line = 0; line < target.Lines(); ++line) target.Send(line, *sequence);
-    ++*sequence;
+  {
+    FeederPriority priority;
+    first_due = pacer.DueNanos();
+    for (uint64 beat = 0; beat < beats; ++beat) {
+      pacer.WaitForNextBeat();
+      for (int line = 0; line < target.Lines(); ++line) {
+        target.Send(line, *sequence, pacer.DueNanos());
+      }
+      ++*sequence;
+    }
+    feeding_end = bench::MonotonicNanos();
   }
+  const int64 feeder_cpu = bench::ThreadCpuNanos() - feeder_start;
+  // Threads started later inherit this one's CPUs.
+  bench::AllowThreadOn(0, placement.tested);
   *drained = target.Drain() && *drained;
 
-  totals->seconds += static_cast<double>(bench::MonotonicNanos() - wall_start) / 1e9;
-  totals->feeder_cpu += bench::ThreadCpuNanos() - feeder_start;
+  totals->seconds += static_cast<double>(feeding_end - first_due) / 1e9;
+  totals->beats += beats;
+  totals->beats_behind += pacer.BeatsBehind();
+  totals->worst_lag_nanos = std::max(totals->worst_lag_nanos, pacer.WorstLagNanos());
+  totals->feeder_cpu += feeder_cpu;
   totals->process_cpu += bench::ProcessCpuNanos() - process_start;
   totals->consumers.Add(bench::Difference(before, target.Consumers()));
   totals->late_beats += pacer.LateBeats();
@@ -99,10 +190,12 @@ struct Pair {
   Outcome baseline;
 };
 
-Pair Run(int lines, int rate, double seconds, int rounds) {
+Pair Run(const Placement& placement, int lines, int rate, double seconds, int rounds) {
   const uint64 beats_per_round =
       static_cast<uint64>(static_cast<double>(rate) * seconds / rounds + 0.5);
   const size_t capacity = static_cast<size_t>(beats_per_round * rounds);
+  // The threads under test are started here, and inherit these CPUs.
+  bench::AllowThreadOn(0, placement.tested);
   bench::HandOffTarget baseline(lines, capacity);
   bench::BusTarget addon(lines, capacity);
 
@@ -110,9 +203,10 @@ Pair Run(int lines, int rate, double seconds, int rounds) {
   uint64 baseline_sequence = 0, addon_sequence = 0;
   bool baseline_drained = true, addon_drained = true;
   for (int round = 0; round < rounds; ++round) {
-    FeedRound(baseline, rate, beats_per_round, &baseline_sequence, &baseline_totals,
+    FeedRound(baseline, placement, rate, beats_per_round, &baseline_sequence, &baseline_totals,
               &baseline_drained);
-    FeedRound(addon, rate, beats_per_round, &addon_sequence, &addon_totals, &addon_drained);
+    FeedRound(addon, placement, rate, beats_per_round, &addon_sequence, &addon_totals,
+              &addon_drained);
   }
   return {Collect(addon, addon_totals, addon_drained),
           Collect(baseline, baseline_totals, baseline_drained)};
@@ -148,7 +242,7 @@ Pair RunInterleaved(int rate, double seconds, std::string* placement) {
   bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
   for (uint64 beat = 0; beat < 2 * reports; ++beat) {
     pacer.WaitForNextBeat();
-    targets[beat % 2]->Send(0, sequences[beat % 2]++);
+    targets[beat % 2]->Send(0, sequences[beat % 2]++, pacer.DueNanos());
   }
   const bool baseline_drained = baseline.Drain();
   const bool addon_drained = addon.Drain();
@@ -186,40 +280,52 @@ void PrintLatency(int rate, double seconds) {
               Ratio(a.latency.max_us, b.latency.max_us));
 }
 
-void PrintScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
-                const std::string& cpus) {
-  std::printf("### Scale: every mouse sends %d reports/s (%s)\n\n", rate, cpus.c_str());
+// Prints the scale table; false when some run did not deliver its load or lost a report.
+bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
+                const Placement& placement) {
+  std::printf("### Scale: every mouse sends %d reports/s (%s)\n\n", rate, placement.note.c_str());
   std::printf(
       "%.1f s per run in %d alternating rounds. Figures in brackets are the baseline, a "
-      "bare hand-off to as many threads. CPU is per 1000 reports: the whole process, the "
-      "receiving threads alone (readers, or hand-off threads) and the feeder that plays "
-      "the bus.\n\n",
-      seconds, rounds);
+      "bare hand-off to as many threads. Latency is from each report's due time. A run fails "
+      "when the feeder reached more than %.1f %% of its beats over one period late (the offered "
+      "rate was not delivered) or a report was lost. CPU is per 1000 reports: the whole "
+      "process, the receiving threads alone (readers, or hand-off threads) and the feeder that "
+      "plays the bus.\n\n",
+      seconds, rounds, kAllowedBehind * 100);
   std::printf(
-      "| mice | reports | lost | out of order | median µs | p99 µs (goal < 125) | max µs "
-      "| CPU ms, process | CPU ms, receivers | CPU ms, feeder | wake-ups per report | "
-      "late beats | receivers |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+      "| mice | offered reports/s | achieved reports/s | beats behind | worst feeder lag µs "
+      "| lost | out of order | median µs | p99 µs (goal < 125) | max µs "
+      "| CPU ms, process | CPU ms, receivers | CPU ms, feeder | wake-ups per report "
+      "| receivers | run |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
+  bool all_sound = true;
   for (int count : mice) {
-    const Pair pair = Run(count, rate, seconds, rounds);
+    const Pair pair = Run(placement, count, rate, seconds, rounds);
     const Outcome& a = pair.addon;
     const Outcome& b = pair.baseline;
+    const bool sound = Sound(a) && a.Delivered();
+    all_sound = all_sound && sound;
     std::printf(
-        "| %d | %llu | %llu | %llu | %.1f (%.1f) | %.1f (%.1f) | %.0f (%.0f) | %.2f (%.2f) "
-        "| %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %llu (%llu) | %s |\n",
-        count, static_cast<unsigned long long>(a.sent), static_cast<unsigned long long>(a.Lost()),
+        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %.0f (%.0f) | %llu | %llu | %.1f (%.1f) "
+        "| %.1f (%.1f) | %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) "
+        "| %s | %s |\n",
+        count, count * rate, a.AchievedRate(), b.AchievedRate(),
+        static_cast<unsigned long long>(a.totals.beats_behind),
+        static_cast<unsigned long long>(b.totals.beats_behind),
+        static_cast<double>(a.totals.worst_lag_nanos) / 1e3,
+        static_cast<double>(b.totals.worst_lag_nanos) / 1e3,
+        static_cast<unsigned long long>(a.Lost()),
         static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
         b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
         a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
         a.CpuMillisPerThousand(a.totals.consumers.cpu_nanos),
         b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos),
         a.CpuMillisPerThousand(a.totals.feeder_cpu), b.CpuMillisPerThousand(b.totals.feeder_cpu),
-        a.WakeupsPerReport(), b.WakeupsPerReport(),
-        static_cast<unsigned long long>(a.totals.late_beats),
-        static_cast<unsigned long long>(b.totals.late_beats), a.policy.c_str());
+        a.WakeupsPerReport(), b.WakeupsPerReport(), a.policy.c_str(), sound ? "ok" : "**FAILED**");
     std::fflush(stdout);
   }
   std::printf("\n");
+  return all_sound;
 }
 
 }  // namespace
@@ -239,7 +345,9 @@ int main(int argc, char** argv) {
   app.add_flag("--quick", quick, "one second per run instead of five");
   app.add_option("--seconds", seconds, "seconds per run")->check(CLI::PositiveNumber);
   app.add_option("--rounds", rounds, "alternating rounds per scale run")->check(CLI::Range(1, 100));
-  app.add_option("--cpus", cpus, "run on only this many CPUs")->check(CLI::Range(1, 4096));
+  app.add_option("--cpus", cpus,
+                 "run the readers on only this many CPUs (the feeder gets one more of its own)")
+      ->check(CLI::Range(1, 4096));
   app.add_option("--latency-rate", latency_rate, "reports/s of the latency run")
       ->check(CLI::Range(1, 100000));
   app.add_option("--scale-rate", scale_rate, "reports/s per mouse of the scale runs")
@@ -248,23 +356,16 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, bench::kMaxTaggedMice));
   if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
 
-  std::string cpu_note = "all CPUs";
-  if (cpus > 0) {
-    if (!bench::RestrictToCpus(cpus)) {
-      std::fprintf(stderr, "bus_latency: cannot restrict the process to %d CPUs\n", cpus);
-      return 2;
-    }
-    cpu_note = "process restricted to " + std::to_string(cpus) + " CPUs";
-  }
   const double run_seconds = seconds.value_or(quick ? 1.0 : 5.0);
+  bool sound = true;
   try {
     if (section == "latency" || section == "all") PrintLatency(latency_rate, run_seconds);
     if (section == "scale" || section == "all") {
-      PrintScale(mice, scale_rate, run_seconds, rounds, cpu_note);
+      sound = PrintScale(mice, scale_rate, run_seconds, rounds, PlaceFeeder(cpus));
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bus_latency: %s\n", error.what());
     return 1;
   }
-  return 0;
+  return sound ? 0 : 1;
 }

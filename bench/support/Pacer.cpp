@@ -16,8 +16,12 @@ Pacer::Pacer(std::chrono::nanoseconds period)
 
 void Pacer::WaitForNextBeat() {
   next_nanos_ += period_nanos_;
-  if (MonotonicNanos() >= next_nanos_) {
+  const int64 now = MonotonicNanos();
+  if (now >= next_nanos_) {
     ++late_beats_;
+    const int64 lag = now - next_nanos_;
+    if (lag > period_nanos_) ++beats_behind_;
+    if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
     return;
   }
   timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),

@@ -1,5 +1,9 @@
 // A steady beat for feeding the simulated bus: sleeps to absolute deadlines, so a late wake-up
 // shortens the next wait instead of shifting every later report.
+//
+// Each beat has a due time, the deadline it was scheduled for. Latency is measured from it, never
+// from when the feeder got round to the beat, so a feeder that falls behind shows up in the figures
+// instead of hiding in them.
 #pragma once
 
 #include <chrono>
@@ -16,13 +20,22 @@ class Pacer {
 
   // Sleeps until the next beat; returns at once when it has already passed.
   void WaitForNextBeat();
+  // The due time of the beat WaitForNextBeat last returned for, on CLOCK_MONOTONIC.
+  int64 DueNanos() const { return next_nanos_; }
   // Beats that came while the caller was still busy with an earlier one.
   uint64 LateBeats() const { return late_beats_; }
+  // Beats the caller reached more than one whole period after they were due: the offered rate was
+  // not delivered for them.
+  uint64 BeatsBehind() const { return beats_behind_; }
+  // The worst delay from a beat's due time to the moment the caller reached it.
+  int64 WorstLagNanos() const { return worst_lag_nanos_; }
 
  private:
   int64 period_nanos_;
   int64 next_nanos_;
   uint64 late_beats_ = 0;
+  uint64 beats_behind_ = 0;
+  int64 worst_lag_nanos_ = 0;
 };
 
 }  // namespace bench

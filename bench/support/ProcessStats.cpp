@@ -171,19 +171,4 @@ bool AllowThreadOn(pid_t tid, const std::vector<int>& cpus) {
   return sched_setaffinity(tid, sizeof chosen, &chosen) == 0;
 }
 
-bool RestrictToCpus(int count) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  cpu_set_t chosen;
-  CPU_ZERO(&chosen);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    CPU_SET(cpu, &chosen);
-    ++taken;
-  }
-  return taken == count && sched_setaffinity(0, sizeof chosen, &chosen) == 0;
-}
-
 }  // namespace bench

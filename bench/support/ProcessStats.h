@@ -57,9 +57,6 @@ int64 VirtualKiB();
 // "SCHED_FIFO priority 5", "SCHED_OTHER", ...
 std::string DescribePolicy(int policy, int priority);
 
-// Lets this thread, and every thread it starts from now on, run only on the first `count` CPUs it
-// may use. False when the process may not use that many.
-bool RestrictToCpus(int count);
 // The CPUs this thread may run on, in ascending order.
 std::vector<int> AllowedCpus();
 // Lets one thread of this process (0: the calling one) run only on these CPUs.

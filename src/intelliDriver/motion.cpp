@@ -13,9 +13,22 @@ namespace {
 
 // Speed 4096 leaves large moves as they are, and every doubling adds one to the factor. A speed
 // with no finite logarithm (0 or below) passes large moves through unscaled.
-double MotionFactor(int32 mouse_speed) {
+double ComputeMotionFactor(int32 mouse_speed) {
   if (mouse_speed <= 0) return 1.0;
   return std::log(static_cast<double>(mouse_speed)) / std::log(2.0) - 12.0;
+}
+
+// The speed changes only when the user changes the preference, so each reader keeps the factor
+// of the last speed it saw instead of taking two logarithms per move. The value is the one
+// ComputeMotionFactor gives, bit for bit.
+double MotionFactor(int32 mouse_speed) {
+  struct Memo {
+    int32 speed;
+    double factor;
+  };
+  thread_local Memo memo{0, ComputeMotionFactor(0)};
+  if (memo.speed != mouse_speed) memo = {mouse_speed, ComputeMotionFactor(mouse_speed)};
+  return memo.factor;
 }
 
 // Counts of -1, 0 and 1 keep their size at every speed; larger moves follow the factor.
