@@ -21,6 +21,7 @@
 #include "support/BenchPlatform.h"
 #include "support/CommandLine.h"
 #include "support/Percentiles.h"
+#include "support/PlainStructEvents.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ struct Devices {
 };
 
 Devices* devices = nullptr;
+
+// The plain-struct build of the same paths, with a queue that frees what it is given.
+class FreeingQueue final : public bench::PlainEventQueue {
+ public:
+  void Enqueue(bench::PlainEvent* event) override { delete event; }
+};
+FreeingQueue plain_queue;
+bench::PlainStructDevice plain_device(&plain_queue);
 
 // The baselines: the message each event yields, built in a straight line and freed, as the
 // observer frees it. No lock, no dispatch, no scaling.
@@ -130,7 +139,24 @@ void ReleaseBaseline(benchmark::State& state) {
   CountingAllocations(state, [] { BaselineButton(false); });
 }
 
+void MotionPlain(benchmark::State& state) {
+  CountingAllocations(state, [] { plain_device.Move(3, -2); });
+}
+void WheelPlain(benchmark::State& state) {
+  CountingAllocations(state, [] { plain_device.Wheel(1); });
+}
+void PressPlain(benchmark::State& state) {
+  CountingAllocations(state, [] { plain_device.Button(0, true); });
+}
+void ReleasePlain(benchmark::State& state) {
+  CountingAllocations(state, [] { plain_device.Button(0, false); });
+}
+
 BENCHMARK(Motion);
+BENCHMARK(MotionPlain);
+BENCHMARK(WheelPlain);
+BENCHMARK(PressPlain);
+BENCHMARK(ReleasePlain);
 BENCHMARK(MotionBaseline);
 BENCHMARK(Wheel);
 BENCHMARK(WheelWithoutLog);
@@ -188,32 +214,41 @@ void PrintTable(const RepetitionCollector& runs) {
     const char* event;
     const char* measured;
     const char* baseline;
+    const char* plain;
   };
   const Row rows[] = {
-      {"motion, `do_move(3, -2)`", "Motion", "MotionBaseline"},
-      {"wheel, `do_wheel(1)`, log write included", "Wheel", "WheelBaseline"},
-      {"wheel, `do_wheel(1)`, log write excluded", "WheelWithoutLog", "WheelBaseline"},
-      {"the log write alone, `Log(\"Wheel: 1\")`", "LogRecordAlone", nullptr},
-      {"press, `do_button(0, 2)`, code 0", "Press", "PressBaseline"},
-      {"release, `do_button(0, 1)`, code 0", "Release", "ReleaseBaseline"},
+      {"motion, `do_move(3, -2)`", "Motion", "MotionBaseline", "MotionPlain"},
+      {"wheel, `do_wheel(1)`, log write included", "Wheel", "WheelBaseline", "WheelPlain"},
+      {"wheel, `do_wheel(1)`, log write excluded", "WheelWithoutLog", "WheelBaseline",
+       "WheelPlain"},
+      {"the log write alone, `Log(\"Wheel: 1\")`", "LogRecordAlone", nullptr, nullptr},
+      {"press, `do_button(0, 2)`, code 0", "Press", "PressBaseline", "PressPlain"},
+      {"release, `do_button(0, 1)`, code 0", "Release", "ReleaseBaseline", "ReleasePlain"},
   };
   std::printf("### Cost of one report on the reader thread\n\n");
   std::printf("Median of %zu interleaved repetitions each.\n\n", runs.Repetitions("Motion"));
   std::printf(
-      "| event | scrollwick ns | baseline ns | ratio (goal < 1.5) | allocations per event "
-      "(goal <= 1) | baseline allocations |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|\n");
+      "Two baselines: the same message built as a `BMessage` in a straight line (no lock, no "
+      "dispatch, no scaling), and the add-on's own steps around a plain struct instead of a "
+      "`BMessage` (`bench/support/PlainStructEvents.h`).\n\n");
+  std::printf(
+      "| event | scrollwick ns | straight-line `BMessage` ns | ratio (goal < 1.5) | plain "
+      "struct ns | ratio (goal <= 2) | allocations per event (goal <= 1) | baseline "
+      "allocations |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  auto ratio = [](double value, double base) { return base > 0 ? value / base : 0; };
   for (const Row& row : rows) {
     const double measured = runs.MedianNanos(row.measured);
     if (row.baseline == nullptr) {
-      std::printf("| %s | %.1f | | | %.2f | |\n", row.event, measured,
+      std::printf("| %s | %.1f | | | | | %.2f | |\n", row.event, measured,
                   runs.MedianAllocations(row.measured));
       continue;
     }
     const double baseline = runs.MedianNanos(row.baseline);
-    std::printf("| %s | %.1f | %.1f | %.2f | %.2f | %.2f |\n", row.event, measured, baseline,
-                baseline > 0 ? measured / baseline : 0, runs.MedianAllocations(row.measured),
-                runs.MedianAllocations(row.baseline));
+    const double plain = runs.MedianNanos(row.plain);
+    std::printf("| %s | %.1f | %.1f | %.2f | %.1f | %.2f | %.2f | %.2f |\n", row.event, measured,
+                baseline, ratio(measured, baseline), plain, ratio(measured, plain),
+                runs.MedianAllocations(row.measured), runs.MedianAllocations(row.baseline));
   }
   std::printf("\n");
 }

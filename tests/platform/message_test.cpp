@@ -55,6 +55,11 @@ TEST(Message, CopiesAreIndependentAndSurviveManyLongFields) {
   EXPECT_EQ(copy.FindString("a rather long field name number 39", &text), B_OK);
   EXPECT_EQ(text, long_text);
   EXPECT_EQ(copy.what, static_cast<uint32>('TEST'));
+
+  // An emptied message takes fields again, and assignment replaces what it held.
+  original.AddInt32("small", 3);
+  copy = original;
+  EXPECT_EQ(copy.ToString(), "'TEST' small:int32=3");
 }
 
 TEST(Message, UnprintableWhatCodesDumpAsHex) {

@@ -1,13 +1,11 @@
 #include "platform/Message.h"
 
-#include <fmt/format.h>
+#include <algorithm>
 #include <cstring>
+#include <span>
+#include <stdexcept>
 
-namespace {
-
-constexpr size_t kTypicalFieldCount = 8;
-
-}  // namespace
+#include <fmt/format.h>
 
 const char* FieldTypeName(FieldType type) {
   switch (type) {
@@ -39,13 +37,9 @@ std::string WhatToString(uint32 what) {
   return text;
 }
 
-BMessage::BMessage() {
-  fields_.reserve(kTypicalFieldCount);
-}
+BMessage::BMessage() = default;
 
-BMessage::BMessage(uint32 what_code) : what(what_code) {
-  fields_.reserve(kTypicalFieldCount);
-}
+BMessage::BMessage(uint32 what_code) : what(what_code) {}
 
 BMessage::BMessage(const BMessage& other) {
   CopyFrom(other);
@@ -59,34 +53,86 @@ BMessage& BMessage::operator=(const BMessage& other) {
   return *this;
 }
 
-BMessage::~BMessage() = default;
+BMessage::~BMessage() {
+  ReleaseStores();
+}
+
+void BMessage::ReleaseStores() {
+  if (fields_ != inline_fields_) delete[] fields_;
+  if (text_ != inline_text_) delete[] text_;
+  fields_ = inline_fields_;
+  field_capacity_ = kInlineFields;
+  text_ = inline_text_;
+  text_capacity_ = kInlineText;
+}
 
 void BMessage::CopyFrom(const BMessage& other) {
   what = other.what;
-  fields_.reserve(std::max(other.fields_.size(), kTypicalFieldCount));
-  for (const Field& field : other.fields_) {
-    fields_.emplace_back(Field{std::pmr::string(field.bytes, &arena_), field.name_length,
-                               field.type, field.real, field.integer, field.rect});
+  if (other.field_count_ > field_capacity_) {
+    fields_ = new Field[other.field_count_];
+    field_capacity_ = other.field_count_;
   }
-  for (const StoredSpecifier& specifier : other.specifiers_) {
-    specifiers_.push_back(
-        {std::pmr::string(specifier.property, &arena_), specifier.has_index, specifier.index});
+  std::copy_n(other.fields_, other.field_count_, fields_);
+  field_count_ = other.field_count_;
+  if (other.text_size_ > text_capacity_) {
+    text_ = new char[other.text_size_];
+    text_capacity_ = other.text_size_;
   }
+  std::memcpy(text_, other.text_, other.text_size_);
+  text_size_ = other.text_size_;
+  specifiers_ = other.specifiers_;
 }
 
 void BMessage::MakeEmpty() {
-  fields_.clear();
+  ReleaseStores();
+  field_count_ = 0;
+  text_size_ = 0;
   specifiers_.clear();
-  fields_.shrink_to_fit();
-  specifiers_.shrink_to_fit();
-  arena_.release();
-  fields_.reserve(kTypicalFieldCount);
+}
+
+uint32 BMessage::StoreText(std::string_view bytes) {
+  const uint32 offset = text_size_;
+  const size_t needed = static_cast<size_t>(text_size_) + bytes.size();
+  if (needed > text_capacity_) {
+    const size_t capacity = std::max(needed, 2 * static_cast<size_t>(text_capacity_));
+    char* grown = new char[capacity];
+    std::memcpy(grown, text_, text_size_);
+    if (text_ != inline_text_) delete[] text_;
+    text_ = grown;
+    text_capacity_ = static_cast<uint32>(capacity);
+  }
+  if (!bytes.empty()) std::memcpy(text_ + text_size_, bytes.data(), bytes.size());
+  text_size_ = static_cast<uint32>(needed);
+  return offset;
 }
 
 BMessage::Field& BMessage::Append(const char* name, FieldType type) {
+  if (field_count_ == field_capacity_) {
+    Field* grown = new Field[2 * field_capacity_];
+    std::copy_n(fields_, field_count_, grown);
+    if (fields_ != inline_fields_) delete[] fields_;
+    fields_ = grown;
+    field_capacity_ *= 2;
+  }
   const std::string_view field_name = name != nullptr ? name : "";
-  return fields_.emplace_back(Field{std::pmr::string(field_name, &arena_),
-                                    static_cast<uint32>(field_name.size()), type, 0, 0, BRect{}});
+  Field& field = fields_[field_count_++];
+  field.name_offset = StoreText(field_name);
+  field.name_length = static_cast<uint32>(field_name.size());
+  field.text_offset = text_size_;
+  field.text_length = 0;
+  field.integer = 0;
+  field.values[0] = field.values[1] = 0;
+  field.values[2] = field.values[3] = -1;
+  field.type = type;
+  return field;
+}
+
+std::string_view BMessage::NameOf(const Field& field) const {
+  return {text_ + field.name_offset, field.name_length};
+}
+
+std::string_view BMessage::TextOf(const Field& field) const {
+  return {text_ + field.text_offset, field.text_length};
 }
 
 status_t BMessage::AddInt8(const char* name, int8 value) {
@@ -105,7 +151,7 @@ status_t BMessage::AddInt64(const char* name, int64 value) {
 }
 
 status_t BMessage::AddFloat(const char* name, float value) {
-  Append(name, FieldType::kFloat).real = value;
+  Append(name, FieldType::kFloat).values[0] = value;
   return B_OK;
 }
 
@@ -114,7 +160,9 @@ status_t BMessage::AddString(const char* name, const char* value) {
 }
 
 status_t BMessage::AddString(const char* name, std::string_view value) {
-  Append(name, FieldType::kString).bytes.append(value.data(), value.size());
+  Field& field = Append(name, FieldType::kString);
+  field.text_offset = StoreText(value);
+  field.text_length = static_cast<uint32>(value.size());
   return B_OK;
 }
 
@@ -124,13 +172,17 @@ status_t BMessage::AddBool(const char* name, bool value) {
 }
 
 status_t BMessage::AddRect(const char* name, BRect value) {
-  Append(name, FieldType::kRect).rect = value;
+  float* values = Append(name, FieldType::kRect).values;
+  values[0] = value.left;
+  values[1] = value.top;
+  values[2] = value.right;
+  values[3] = value.bottom;
   return B_OK;
 }
 
 const BMessage::Field* BMessage::Find(const char* name, FieldType type, status_t* status) const {
-  for (const Field& field : fields_) {
-    if (name == nullptr || field.Name() != name) continue;
+  for (const Field& field : std::span(fields_, field_count_)) {
+    if (name == nullptr || NameOf(field) != name) continue;
     if (field.type != type) {
       *status = B_BAD_TYPE;
       return nullptr;
@@ -143,8 +195,8 @@ const BMessage::Field* BMessage::Find(const char* name, FieldType type, status_t
 }
 
 bool BMessage::HasField(const char* name) const {
-  for (const Field& field : fields_) {
-    if (name != nullptr && field.Name() == name) return true;
+  for (const Field& field : std::span(fields_, field_count_)) {
+    if (name != nullptr && NameOf(field) == name) return true;
   }
   return false;
 }
@@ -182,13 +234,13 @@ status_t BMessage::FindInt64(const char* name, int64* value) const {
 status_t BMessage::FindFloat(const char* name, float* value) const {
   status_t status;
   const Field* field = Find(name, FieldType::kFloat, &status);
-  return FindValue(field, status, value, [](const Field& f) { return f.real; });
+  return FindValue(field, status, value, [](const Field& f) { return f.values[0]; });
 }
 
 status_t BMessage::FindString(const char* name, std::string* value) const {
   status_t status;
   const Field* field = Find(name, FieldType::kString, &status);
-  return FindValue(field, status, value, [](const Field& f) { return std::string(f.Text()); });
+  return FindValue(field, status, value, [this](const Field& f) { return std::string(TextOf(f)); });
 }
 
 status_t BMessage::FindBool(const char* name, bool* value) const {
@@ -200,17 +252,18 @@ status_t BMessage::FindBool(const char* name, bool* value) const {
 status_t BMessage::FindRect(const char* name, BRect* value) const {
   status_t status;
   const Field* field = Find(name, FieldType::kRect, &status);
-  return FindValue(field, status, value, [](const Field& f) { return f.rect; });
+  return FindValue(field, status, value, [](const Field& f) {
+    return BRect(f.values[0], f.values[1], f.values[2], f.values[3]);
+  });
 }
 
 status_t BMessage::AddSpecifier(const char* property) {
-  specifiers_.push_back({std::pmr::string(property != nullptr ? property : "", &arena_), false, 0});
+  specifiers_.push_back({property != nullptr ? property : "", false, 0});
   return B_OK;
 }
 
 status_t BMessage::AddSpecifier(const char* property, int32 index) {
-  specifiers_.push_back(
-      {std::pmr::string(property != nullptr ? property : "", &arena_), true, index});
+  specifiers_.push_back({property != nullptr ? property : "", true, index});
   return B_OK;
 }
 
@@ -220,8 +273,16 @@ Specifier BMessage::SpecifierAt(int32 index) const {
 }
 
 FieldView BMessage::FieldAt(int32 index) const {
-  const Field& field = fields_.at(static_cast<size_t>(index));
-  return {field.Name(), field.type, field.integer, field.real, field.Text(), field.rect};
+  if (index < 0 || static_cast<uint32>(index) >= field_count_) {
+    throw std::out_of_range("BMessage::FieldAt");
+  }
+  const Field& field = fields_[index];
+  FieldView view{NameOf(field), field.type, field.integer};
+  const float* v = field.values;
+  if (field.type == FieldType::kFloat) view.real = v[0];
+  if (field.type == FieldType::kString) view.text = TextOf(field);
+  if (field.type == FieldType::kRect) view.rect = BRect(v[0], v[1], v[2], v[3]);
+  return view;
 }
 
 namespace {
@@ -251,8 +312,9 @@ std::string QuoteBytes(std::string_view text) {
 
 std::string BMessage::ToString() const {
   std::string text = "'" + WhatToString(what) + "'";
-  for (const Field& field : fields_) {
-    text += fmt::format(" {}:{}=", field.Name(), FieldTypeName(field.type));
+  for (int32 index = 0; index < CountFields(); ++index) {
+    const FieldView field = FieldAt(index);
+    text += fmt::format(" {}:{}=", field.name, FieldTypeName(field.type));
     switch (field.type) {
       case FieldType::kInt8:
       case FieldType::kInt32:
@@ -263,7 +325,7 @@ std::string BMessage::ToString() const {
         text += fmt::format("{}", field.real);
         break;
       case FieldType::kString:
-        text += QuoteBytes(field.Text());
+        text += QuoteBytes(field.text);
         break;
       case FieldType::kBool:
         text += field.integer != 0 ? "true" : "false";

@@ -5,7 +5,6 @@
 // heap only for unusually large messages.
 #pragma once
 
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,44 +76,54 @@ class BMessage {
   int32 CountSpecifiers() const { return static_cast<int32>(specifiers_.size()); }
   Specifier SpecifierAt(int32 index) const;
 
-  int32 CountFields() const { return static_cast<int32>(fields_.size()); }
+  int32 CountFields() const { return static_cast<int32>(field_count_); }
   FieldView FieldAt(int32 index) const;
-  bool IsEmpty() const { return fields_.empty() && specifiers_.empty(); }
+  bool IsEmpty() const { return field_count_ == 0 && specifiers_.empty(); }
   void MakeEmpty();
 
   // One line: the what-code as four characters, then each field as name, type and value, in order.
   std::string ToString() const;
 
  private:
-  // The name and, for a string, its value share one buffer: a field stays small enough that a
-  // typical event's fields all fit in the message's own arena.
+  // A field is a few plain words; its name and, for a string, its value live in the message's
+  // text store. Both stores start inside the message and move to the heap only for unusually large
+  // messages, so building an event costs the message's own allocation and a few copies of bytes.
   struct Field {
-    std::pmr::string bytes;
+    uint32 name_offset;
     uint32 name_length;
+    uint32 text_offset;
+    uint32 text_length;
+    int64 integer;    // int8, int32, int64 and bool
+    float values[4];  // a float in values[0]; a rect as left, top, right, bottom
     FieldType type;
-    float real = 0;
-    int64 integer = 0;
-    BRect rect;
-
-    std::string_view Name() const { return std::string_view(bytes).substr(0, name_length); }
-    std::string_view Text() const { return std::string_view(bytes).substr(name_length); }
   };
   struct StoredSpecifier {
-    std::pmr::string property;
+    std::string property;
     bool has_index;
     int32 index;
   };
 
-  Field& Append(const char* name, FieldType type);
-  const Field* Find(const char* name, FieldType type, status_t* status) const;
-  void CopyFrom(const BMessage& other);
+  static constexpr uint32 kInlineFields = 8;
+  static constexpr uint32 kInlineText = 192;
 
-  // Inline arena: typical events fit in it, so building one costs the message's own allocation
-  // only.
-  alignas(std::max_align_t) std::byte storage_[704];
-  std::pmr::monotonic_buffer_resource arena_{storage_, sizeof storage_};
-  std::pmr::vector<Field> fields_{&arena_};
-  std::pmr::vector<StoredSpecifier> specifiers_{&arena_};
+  Field& Append(const char* name, FieldType type);
+  // Copies the bytes into the text store and returns where they start.
+  uint32 StoreText(std::string_view bytes);
+  const Field* Find(const char* name, FieldType type, status_t* status) const;
+  std::string_view NameOf(const Field& field) const;
+  std::string_view TextOf(const Field& field) const;
+  void CopyFrom(const BMessage& other);
+  void ReleaseStores();
+
+  Field* fields_ = inline_fields_;
+  uint32 field_count_ = 0;
+  uint32 field_capacity_ = kInlineFields;
+  char* text_ = inline_text_;
+  uint32 text_size_ = 0;
+  uint32 text_capacity_ = kInlineText;
+  std::vector<StoredSpecifier> specifiers_;
+  Field inline_fields_[kInlineFields];
+  char inline_text_[kInlineText];
 };
 
 // The what-code as its four characters; codes with unprintable bytes print as hex.
