@@ -50,5 +50,6 @@ run() {
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale --cpus 2
   run "$bin/scrollwick_bench_rest" "${quick[@]}"
   run "$bin/scrollwick_bench_memory"
+  run "$bin/scrollwick_bench_host_memory"
   run "$bin/scrollwick_endurance" --seconds "$endurance_seconds" --table
 } | tee "$figures"

@@ -132,6 +132,9 @@ TaskTotals Difference(const std::vector<TaskStats>& before, const std::vector<Ta
 int64 ResidentKiB() {
   return StatusField("/proc/self/status", "VmRSS");
 }
+int64 ResidentKiBOf(pid_t pid) {
+  return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+}
 int64 VirtualKiB() {
   return StatusField("/proc/self/status", "VmSize");
 }

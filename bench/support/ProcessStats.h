@@ -52,6 +52,8 @@ TaskTotals Difference(const std::vector<TaskStats>& before, const std::vector<Ta
 
 // VmRSS and VmSize from /proc/self/status, in KiB.
 int64 ResidentKiB();
+// The same of another process; -1 when it cannot be read.
+int64 ResidentKiBOf(pid_t pid);
 int64 VirtualKiB();
 
 // "SCHED_FIFO priority 5", "SCHED_OTHER", ...
