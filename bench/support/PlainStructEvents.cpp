@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/Preferences.h"
 
 namespace bench {
 namespace {
