@@ -61,7 +61,11 @@ BusTarget::BusTarget(int lines, size_t capacity)
   device_->Start(nullptr, nullptr);
   for (int line = 0; line < lines; ++line) {
     names_.push_back("mouse-" + std::to_string(line));
-    if (!platform_.Bus().Plug(platform::usb::WheelMouse(names_.back()))) {
+    platform::usb::SimulatedDevice mouse = platform::usb::WheelMouse(names_.back());
+    // A host keeps two transfers in flight on a mouse: a report that finds both taken is lost,
+    // and the run counts it, instead of queueing without bound behind a reader that fell behind.
+    mouse.endpoint_capacity = kEndpointCapacity;
+    if (!platform_.Bus().Plug(std::move(mouse))) {
       throw std::runtime_error("plugging " + names_.back() + " timed out");
     }
   }

@@ -72,6 +72,8 @@ class LatencyTarget {
 // motion event as it is enqueued.
 class BusTarget final : public LatencyTarget {
  public:
+  static constexpr size_t kEndpointCapacity = 2;
+
   BusTarget(int lines, size_t capacity);
   ~BusTarget() override;
 

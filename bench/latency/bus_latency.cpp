@@ -288,7 +288,9 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
       "%.1f s per run in %d alternating rounds. Figures in brackets are the baseline, a "
       "bare hand-off to as many threads. Latency is from each report's due time. A run fails "
       "when the feeder reached more than %.1f %% of its beats over one period late (the offered "
-      "rate was not delivered) or a report was lost. CPU is per 1000 reports: the whole "
+      "rate was not delivered) or a report was lost (each simulated mouse holds at most two "
+      "reports for its reader, as a host with two transfers in flight; one that finds both "
+      "taken is lost). CPU is per 1000 reports: the whole "
       "process, the receiving threads alone (readers, or hand-off threads) and the feeder that "
       "plays the bus.\n\n",
       seconds, rounds, kAllowedBehind * 100);

@@ -164,3 +164,23 @@ TEST_F(UsbKitTest, ReportsOfAnotherKindMakeNoEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+class SimulatedEndpointTest : public testing_support::AddonTest {};
+
+// A mouse whose endpoint holds two reports keeps the first two queued before anyone reads it,
+// drops and counts the third, and its reader then gets exactly the two it kept.
+TEST_F(SimulatedEndpointTest, AFullEndpointDropsAndCountsWhatDoesNotFit) {
+  platform::usb::SimulatedDevice mouse = platform::usb::WheelMouse("m");
+  mouse.endpoint_capacity = 2;
+  ASSERT_TRUE(bus.Plug(std::move(mouse)));
+  for (uint8 x : {0x01, 0xff, 0x01}) ASSERT_TRUE(bus.QueueReport("m", {0, x, 0, 0}, false));
+  EXPECT_EQ(bus.DroppedReports("m"), 1u);
+
+  StartDevice();
+  ASSERT_TRUE(bus.WaitHandled("m"));
+  EXPECT_THAT(EventSummaries(), ElementsAre("move 1 0", "move -1 0"));
+}
+
+}  // namespace

@@ -24,8 +24,14 @@ struct SimulatedBus::DeviceState {
   const SimulatedDevice device;
 
   std::mutex mutex;
-  std::condition_variable changed;
+  // The reader waits on `readable` for a report, a cancellation or the device's end; WaitForRest
+  // waits on `settled`. Each is notified only when someone waits on it, so a report on its way to
+  // a busy reader costs no wake-up at all.
+  std::condition_variable readable;
+  std::condition_variable settled;
+  int rest_waiters = 0;
   std::deque<Pending> pending;
+  uint64 dropped = 0;  // reports that found the endpoint's queue full
   std::optional<uint32> active_configuration;
   bool gone = false;
   const void* handle = nullptr;  // the backend device the kit holds now, if any
@@ -50,7 +56,7 @@ class SimulatedHandle final : public BackendDevice {
   ~SimulatedHandle() override {
     std::lock_guard lock(state_->mutex);
     if (state_->handle == this) state_->handle = nullptr;
-    state_->changed.notify_all();
+    state_->settled.notify_all();
   }
 
   const std::string& Name() const override { return state_->device.name; }
@@ -84,13 +90,12 @@ class SimulatedHandle final : public BackendDevice {
       if (state_->gone) return B_DEV_NOT_READY;
       if (!state_->pending.empty()) break;
       ++state_->waiting;
-      state_->changed.notify_all();
-      state_->changed.wait(lock);
+      if (state_->rest_waiters > 0) state_->settled.notify_all();
+      state_->readable.wait(lock);
       --state_->waiting;
     }
     Pending next = std::move(state_->pending.front());
     state_->pending.pop_front();
-    state_->changed.notify_all();
     if (next.fails) return B_ERROR;
     const uint32 count = std::min<uint32>(length, static_cast<uint32>(next.bytes.size()));
     if (count > 0) std::memcpy(data, next.bytes.data(), count);
@@ -101,7 +106,8 @@ class SimulatedHandle final : public BackendDevice {
   void CancelTransfers(uint8 endpoint) override {
     std::lock_guard lock(state_->mutex);
     state_->canceled.insert(endpoint);
-    state_->changed.notify_all();
+    state_->readable.notify_all();
+    state_->settled.notify_all();
   }
 
  private:
@@ -118,7 +124,10 @@ bool WaitForRest(DeviceState& state, std::chrono::milliseconds wait) {
   std::unique_lock lock(state.mutex);
   // A device nobody reads keeps its reports; there is nothing to wait for.
   if (state.handle == nullptr || internal::CountLiveThreads(state.device.name) == 0) return true;
-  return state.changed.wait_for(lock, wait, [&] { return ReaderAtRest(state); });
+  ++state.rest_waiters;
+  const bool rested = state.settled.wait_for(lock, wait, [&] { return ReaderAtRest(state); });
+  --state.rest_waiters;
+  return rested;
 }
 
 }  // namespace
@@ -181,7 +190,8 @@ bool SimulatedBus::Unplug(const std::string& name, std::chrono::milliseconds wai
     {
       std::lock_guard state_lock(state->mutex);
       state->gone = true;
-      state->changed.notify_all();
+      state->readable.notify_all();
+      state->settled.notify_all();
     }
     listener = listener_;
     if (listener != nullptr) listener->DeviceLeft(name);
@@ -193,15 +203,24 @@ bool SimulatedBus::Queue(const std::string& name, std::vector<uint8> bytes, int 
                          bool wait) {
   std::shared_ptr<DeviceState> state = Find(name);
   if (!state) return false;
+  bool reader_waits;
   {
     std::lock_guard lock(state->mutex);
-    if (failures > 0) {
-      for (int i = 0; i < failures; ++i) state->pending.push_back({{}, true});
-    } else {
-      state->pending.push_back({std::move(bytes), false});
+    const size_t capacity = state->device.endpoint_capacity;
+    const int count = failures > 0 ? failures : 1;
+    for (int i = 0; i < count; ++i) {
+      if (capacity != 0 && state->pending.size() >= capacity) {
+        ++state->dropped;
+      } else if (failures > 0) {
+        state->pending.push_back({{}, true});
+      } else {
+        state->pending.push_back({std::move(bytes), false});
+      }
     }
-    state->changed.notify_all();
+    reader_waits = state->waiting > 0;
   }
+  // Outside the lock, so the reader does not wake into a mutex this thread still holds.
+  if (reader_waits) state->readable.notify_all();
   return !wait || WaitForRest(*state, kDefaultWait);
 }
 
@@ -232,6 +251,13 @@ bool SimulatedBus::WaitAllHandled(std::chrono::milliseconds wait) {
     if (!WaitForRest(*state, std::max(left, std::chrono::milliseconds(0)))) return false;
   }
   return true;
+}
+
+uint64 SimulatedBus::DroppedReports(const std::string& name) const {
+  std::shared_ptr<DeviceState> state = Find(name);
+  if (!state) return 0;
+  std::lock_guard lock(state->mutex);
+  return state->dropped;
 }
 
 bool SimulatedBus::IsPlugged(const std::string& name) const {

@@ -29,6 +29,9 @@ struct SimulatedDevice {
   int configurations_before_refusal = -1;  // when not negative: that many succeed, then all fail
   bool control_refused = false;            // every control transfer fails
   std::set<uint32> refused_control_transfers;  // these fail, by number from the plug (1: the first)
+  // How many reports (and failures) the endpoint holds for its reader; 0: as many as are queued.
+  // A report that finds it full is dropped and counted, as a device drops a report nobody polled.
+  size_t endpoint_capacity = 0;
 };
 
 // A wheel mouse: vendor 0x045E, one configuration whose interface 0 has the interrupt IN endpoint
@@ -54,6 +57,8 @@ class SimulatedBus final : public Backend {
   bool WaitHandled(const std::string& name, std::chrono::milliseconds wait = kDefaultWait);
   bool WaitAllHandled(std::chrono::milliseconds wait = kDefaultWait);
 
+  // Reports dropped because the device's endpoint queue was full.
+  uint64 DroppedReports(const std::string& name) const;
   bool IsPlugged(const std::string& name) const;
   std::vector<std::string> PluggedNames() const;
   // The index of the active configuration, if one was made active.
