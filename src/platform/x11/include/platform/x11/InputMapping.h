@@ -1,0 +1,77 @@
+// How the add-on's input events become X input, apart from any X server: motion, buttons, the
+// wheel, keys, the clipboard commands and typed text.
+//
+// - B_MOUSE_MOVED moves the pointer by ("x", -"y"): the add-on turned the mouse's Y around for a
+//   screen whose Y grows downwards, and X, like the kernel's mouse driver, takes the mouse's own.
+// - B_MOUSE_DOWN and B_MOUSE_UP carry the buttons held; each bit that changed presses or releases
+//   its X button: primary 1, secondary 3, tertiary 2.
+// - B_MOUSE_WHEEL_CHANGED: 2 units of "be:wheel_delta_y" are one notch, a click of button 5 (down)
+//   for a positive delta, which is the wheel turned towards the user, and of button 4 (up) for a
+//   negative one; "be:wheel_delta_x" the same with 7 (right) and 6 (left). Parts of a notch add up.
+// - B_CUT, B_COPY and B_PASTE are Ctrl+X, Ctrl+C and Ctrl+V.
+// - B_KEY_DOWN with the "key" of Enter (0x47) or Space (0x5e) presses Return or space. Any other
+//   B_KEY_DOWN is text: its "bytes" (or its one "byte"), read together with those of the key
+//   messages right before and after it as UTF-8, so a character may come one byte a message. A byte
+//   that cannot be read as UTF-8 is taken as Latin-1. Each character is typed by its keysym.
+// - The "modifiers" field is not replayed: the keys the user holds are held on the server already.
+// Any other message ends a run of text, and is otherwise ignored.
+#pragma once
+
+#include <X11/X.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Message.h"
+#include "platform/SupportDefs.h"
+
+namespace platform::x11 {
+
+// What the mapping does to the server's input.
+class InputTarget {
+ public:
+  virtual ~InputTarget() = default;
+  virtual void Move(int dx, int dy) = 0;
+  virtual void Button(unsigned button, bool press) = 0;
+  virtual void Chord(const std::vector<KeySym>& modifiers, KeySym key) = 0;
+  virtual void Type(KeySym keysym) = 0;
+};
+
+// The keysym of a Unicode character: Latin-1's own, the keys for newline, tab, backspace, escape
+// and delete, the Unicode keysym range above Latin-1, and NoSymbol for other control characters.
+KeySym KeysymForCharacter(char32_t character);
+
+// Reads UTF-8 that arrives a few bytes at a time.
+class Utf8Reader {
+ public:
+  // The characters the bytes complete; a byte that breaks a sequence gives the bytes before it
+  // as Latin-1 and is read again as the start of a new one.
+  std::u32string Add(std::string_view bytes);
+  // What is left of an unfinished sequence, as Latin-1.
+  std::u32string Flush();
+
+ private:
+  std::string pending_;
+  size_t needed_ = 0;
+};
+
+class InputMapping {
+ public:
+  explicit InputMapping(InputTarget& target) : target_(target) {}
+  void Deliver(const BMessage& message);
+  // Types what is left of a run of text.
+  void Flush();
+
+ private:
+  void TypeAll(const std::u32string& characters);
+  void Buttons(int32 held);
+  void Wheel(float delta, float* rest, unsigned negative, unsigned positive);
+
+  InputTarget& target_;
+  Utf8Reader text_;
+  int32 held_ = 0;
+  float rest_x_ = 0, rest_y_ = 0;
+};
+
+}  // namespace platform::x11

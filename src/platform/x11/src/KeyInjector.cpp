@@ -1,0 +1,96 @@
+#include "platform/x11/KeyInjector.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+namespace platform::x11 {
+
+KeyInjector::KeyInjector(XConnection& connection) : x_(connection) {
+  int low = 0, high = 0;
+  XDisplayKeycodes(x_.display(), &low, &high);
+  KeySym* map =
+      XGetKeyboardMapping(x_.display(), static_cast<KeyCode>(low), high - low + 1, &syms_per_code_);
+  if (map == nullptr) return;
+  for (int code = low; code <= high; ++code) {
+    const KeySym* syms = map + static_cast<ptrdiff_t>(code - low) * syms_per_code_;
+    if (std::all_of(syms, syms + syms_per_code_, [](KeySym sym) { return sym == NoSymbol; })) {
+      spares_.push_back(static_cast<KeyCode>(code));
+    }
+  }
+  XFree(map);
+}
+
+KeyInjector::~KeyInjector() {
+  if (lent_.empty()) return;
+  std::vector<KeySym> empty(static_cast<size_t>(syms_per_code_), NoSymbol);
+  for (const auto& [code, keysym] : lent_) {
+    XChangeKeyboardMapping(x_.display(), code, syms_per_code_, empty.data(), 1);
+  }
+  XSync(x_.display(), False);
+}
+
+std::optional<KeyInjector::Place> KeyInjector::Find(KeySym keysym) {
+  // The spares first: this connection's copy of the map may not have caught up with them yet.
+  for (const auto& [code, lent] : lent_) {
+    if (lent == keysym) return Place{code, false};
+  }
+  const KeyCode code = XKeysymToKeycode(x_.display(), keysym);
+  if (code == 0 || lent_.contains(code)) return std::nullopt;
+  for (unsigned level = 0; level < 2; ++level) {
+    if (XkbKeycodeToKeysym(x_.display(), code, 0, level) == keysym) return Place{code, level == 1};
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyInjector::Place> KeyInjector::Spare(KeySym keysym) {
+  if (spares_.empty() || syms_per_code_ < 2) return std::nullopt;
+  const KeyCode code = spares_[next_spare_];
+  next_spare_ = (next_spare_ + 1) % spares_.size();
+  // Both levels, so that a held Shift does not turn the key into nothing.
+  std::vector<KeySym> syms(static_cast<size_t>(syms_per_code_), NoSymbol);
+  syms[0] = syms[1] = keysym;
+  XChangeKeyboardMapping(x_.display(), code, syms_per_code_, syms.data(), 1);
+  XSync(x_.display(), False);
+  lent_[code] = keysym;
+  return Place{code, false};
+}
+
+void KeyInjector::Key(KeyCode code, bool press) {
+  XTestFakeKeyEvent(x_.display(), code, press ? True : False, CurrentTime);
+}
+
+bool KeyInjector::Chord(const std::vector<KeySym>& modifiers, KeySym key) {
+  std::vector<KeyCode> held;
+  for (const KeySym modifier : modifiers) {
+    const std::optional<Place> place = Find(modifier);
+    if (!place) return false;
+    held.push_back(place->code);
+  }
+  std::optional<Place> place = Find(key);
+  if (!place) place = Spare(key);
+  if (!place) return false;
+  for (const KeyCode code : held) Key(code, true);
+  Key(place->code, true);
+  Key(place->code, false);
+  for (auto code = held.rbegin(); code != held.rend(); ++code) Key(*code, false);
+  XSync(x_.display(), False);
+  return true;
+}
+
+bool KeyInjector::Type(KeySym keysym) {
+  std::optional<Place> place = Find(keysym);
+  if (!place) place = Spare(keysym);
+  if (!place) return false;
+  if (!place->shifted) {
+    Key(place->code, true);
+    Key(place->code, false);
+    XSync(x_.display(), False);
+    return true;
+  }
+  return Chord({XK_Shift_L}, keysym);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,46 @@
+#include "platform/x11/Signatures.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform::x11 {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultBrowserClasses() {
+  return {"firefox",       "firefox-esr",        "librewolf",
+          "waterfox",      "chromium",           "google-chrome",
+          "brave-browser", "vivaldi-stable",     "opera",
+          "epiphany",      "org.gnome.epiphany", "falkon",
+          "konqueror",     "qutebrowser",        "midori"};
+}
+
+bool IsBrowserClass(std::string_view instance, std::string_view name,
+                    const std::vector<std::string>& browsers) {
+  const std::string_view used = name.empty() ? instance : name;
+  if (used.empty()) return false;
+  return std::any_of(browsers.begin(), browsers.end(),
+                     [&](const std::string& browser) { return SameIgnoringCase(used, browser); });
+}
+
+std::string ClassSignature(std::string_view instance, std::string_view name) {
+  std::string_view used = name.empty() ? instance : name;
+  if (used.empty()) used = "unknown";
+  std::string signature = "application/x-vnd.x11-";
+  for (const char c : used) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool kept = std::isalnum(byte) != 0 || c == '.' || c == '-' || c == '_';
+    signature += kept ? static_cast<char>(std::tolower(byte)) : '-';
+  }
+  return signature;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,167 @@
+// The mapping from the add-on's input events to X input, against a target that writes down what
+// it is asked to do.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/InputServerDevice.h"
+#include "platform/x11/InputMapping.h"
+
+namespace {
+
+using platform::x11::InputMapping;
+using platform::x11::KeysymForCharacter;
+using platform::x11::Utf8Reader;
+
+class Recorder : public platform::x11::InputTarget {
+ public:
+  void Move(int dx, int dy) override {
+    log.push_back("move " + std::to_string(dx) + "," + std::to_string(dy));
+  }
+  void Button(unsigned button, bool press) override {
+    log.push_back((press ? "press " : "release ") + std::to_string(button));
+  }
+  void Chord(const std::vector<KeySym>& modifiers, KeySym key) override {
+    std::string line = "chord";
+    for (const KeySym modifier : modifiers) line += std::string(" ") + XKeysymToString(modifier);
+    log.push_back(line + " " + XKeysymToString(key));
+  }
+  void Type(KeySym keysym) override {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "type 0x%lx", keysym);
+    log.push_back(hex);
+  }
+  std::vector<std::string> log;
+};
+
+BMessage Moved(int32 x, int32 y) {
+  BMessage message(B_MOUSE_MOVED);
+  message.AddInt32("buttons", 0);
+  message.AddInt32("y", y);
+  message.AddInt32("x", x);
+  return message;
+}
+
+BMessage Buttons(uint32 what, int32 held) {
+  BMessage message(what);
+  message.AddInt32("buttons", held);
+  return message;
+}
+
+BMessage Wheel(const char* axis, float delta) {
+  BMessage message(B_MOUSE_WHEEL_CHANGED);
+  message.AddFloat(axis, delta);
+  return message;
+}
+
+BMessage TextByte(unsigned char byte) {
+  BMessage message(B_KEY_DOWN);
+  message.AddInt8("byte", static_cast<int8>(byte));
+  return message;
+}
+
+BMessage Key(int32 key, const char* bytes) {
+  BMessage message(B_KEY_DOWN);
+  message.AddInt32("key", key);
+  message.AddString("bytes", bytes);
+  return message;
+}
+
+struct MappingCase {
+  const char* name;
+  std::vector<BMessage> messages;
+  std::vector<std::string> expected;
+};
+
+TEST(InputMapping, MapsEveryKindOfEvent) {
+  const std::vector<MappingCase> cases = {
+      {"motion turns the add-on's Y back",
+       {Moved(12, 7), Moved(-3, -40)},
+       {"move 12,-7", "move -3,40"}},
+      {"motion of nothing", {Moved(0, 0)}, {}},
+      {"the one Y whose negation overflows", {Moved(0, INT32_MIN)}, {"move 0,2147483647"}},
+      {"each button by its bit",
+       {Buttons(B_MOUSE_DOWN, 1), Buttons(B_MOUSE_UP, 0), Buttons(B_MOUSE_DOWN, 2),
+        Buttons(B_MOUSE_DOWN, 6), Buttons(B_MOUSE_UP, 4), Buttons(B_MOUSE_UP, 0)},
+       {"press 1", "release 1", "press 3", "press 2", "release 3", "release 2"}},
+      {"the wheel towards the user scrolls down, two units a notch",
+       {Wheel("be:wheel_delta_y", 2), Wheel("be:wheel_delta_y", -4)},
+       {"press 5", "release 5", "press 4", "release 4", "press 4", "release 4"}},
+      {"the horizontal wheel",
+       {Wheel("be:wheel_delta_x", 2), Wheel("be:wheel_delta_x", -2)},
+       {"press 7", "release 7", "press 6", "release 6"}},
+      {"half notches add up",
+       {Wheel("be:wheel_delta_y", 1), Wheel("be:wheel_delta_y", 1)},
+       {"press 5", "release 5"}},
+      {"clipboard commands",
+       {BMessage(B_CUT), BMessage(B_COPY), BMessage(B_PASTE)},
+       {"chord Control_L x", "chord Control_L c", "chord Control_L v"}},
+      {"Enter and Space by their keys",
+       {Key(0x47, "\n"), Key(0x5e, " ")},
+       {"chord Return", "chord space"}},
+      {"text a byte a message, UTF-8 across messages",
+       {TextByte('a'), TextByte(0xC3), TextByte(0xA9), TextByte(0xE2), TextByte(0x82),
+        TextByte(0xAC)},
+       {"type 0x61", "type 0xe9", "type 0x10020ac"}},
+      {"a broken sequence is Latin-1 once the next message shows it",
+       {TextByte(0xC3), TextByte('b'), TextByte(0xFF)},
+       {"type 0xc3", "type 0x62", "type 0xff"}},
+      {"an unfinished sequence ends with the run of text",
+       {TextByte(0xE2), TextByte(0xA9), Moved(1, 0)},
+       {"type 0xe2", "type 0xa9", "move 1,0"}},
+      {"Latin-1's control characters type nothing", {TextByte(0x85)}, {}},
+      {"a newline in text is Return, other control characters nothing",
+       {TextByte('\n'), TextByte(0x01), TextByte('\t')},
+       {"type 0xff0d", "type 0xff09"}},
+      {"messages of no input", {BMessage('abcd')}, {}},
+  };
+  for (const MappingCase& test : cases) {
+    Recorder recorder;
+    InputMapping mapping(recorder);
+    for (const BMessage& message : test.messages) mapping.Deliver(message);
+    EXPECT_EQ(recorder.log, test.expected) << test.name;
+  }
+}
+
+TEST(InputMapping, FlushTypesWhatIsLeft) {
+  Recorder recorder;
+  InputMapping mapping(recorder);
+  mapping.Deliver(TextByte(0xC3));
+  EXPECT_TRUE(recorder.log.empty());
+  mapping.Flush();
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"type 0xc3"});
+}
+
+TEST(Utf8Reader, RejectsWhatIsNotUtf8) {
+  struct Case {
+    std::string bytes;
+    std::u32string expected;
+  };
+  const std::vector<Case> cases = {
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xC0\xAF", U"\u00C0\u00AF"},                      // overlong
+      {"\xED\xA0\x80", U"\u00ED\u00A0\u0080"},            // a surrogate
+      {"\xF4\x90\x80\x80", U"\u00F4\u0090\u0080\u0080"},  // past U+10FFFF
+      {"\x80z", U"\u0080z"},
+  };
+  for (const Case& test : cases) {
+    Utf8Reader reader;
+    std::u32string got = reader.Add(test.bytes);
+    got += reader.Flush();
+    EXPECT_EQ(got, test.expected) << test.bytes;
+  }
+}
+
+TEST(KeysymForCharacter, LatinOneAndUnicodeRanges) {
+  EXPECT_EQ(KeysymForCharacter(U'A'), static_cast<KeySym>(XK_A));
+  EXPECT_EQ(KeysymForCharacter(0xE9), static_cast<KeySym>(XK_eacute));
+  EXPECT_EQ(KeysymForCharacter(0x20AC), 0x010020ACul);
+  EXPECT_EQ(KeysymForCharacter(0x85), static_cast<KeySym>(NoSymbol));
+  EXPECT_EQ(KeysymForCharacter(0x1B), static_cast<KeySym>(XK_Escape));
+}
+
+}  // namespace

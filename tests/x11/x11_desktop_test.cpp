@@ -1,0 +1,210 @@
+// The X11 desktop on a private Xvfb with openbox: workspaces, applications, minimising and the
+// browser's windows.
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include "XDesktopTest.h"
+#include "platform/desktop/Messenger.h"
+#include "platform/x11/Signatures.h"
+
+namespace x11_testing {
+namespace {
+
+constexpr team_id kEditor = 5000001;  // beyond any real process id: these teams exist only here
+constexpr team_id kBrowser = 5000002;
+constexpr team_id kPanel = 5000003;
+constexpr bigtime_t kReplyTimeout = 100000;
+
+TEST_F(XDesktopTest, StepsThroughWorkspacesAndStopsAtBothEnds) {
+  ASSERT_EQ(desktop->CountWorkspaces(), 4);
+  struct Case {
+    int32 from, step, expected;
+  };
+  const Case cases[] = {{0, 1, 1},  {1, 1, 2},  {2, -1, 1}, {1, -1, 0},
+                        {0, -1, 0}, {3, -1, 2}, {3, 1, 3}};
+  const Atom current = client->x().atom("_NET_CURRENT_DESKTOP");
+  const auto changed = [&](const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.atom == current;
+  };
+  for (const Case& test : cases) {
+    desktop->ActivateWorkspace(test.from);
+    ASSERT_EQ(desktop->CurrentWorkspace(), test.from);
+    client->Received(changed);
+    desktop->ActivateWorkspace(desktop->CurrentWorkspace() + test.step);
+    EXPECT_EQ(desktop->CurrentWorkspace(), test.expected) << test.from << " + " << test.step;
+    EXPECT_EQ(client->ewmh().CurrentDesktop(), test.expected);
+    // A request past either end changes nothing: a later one is the only change seen.
+    if (test.expected == test.from) {
+      const int32 other = test.from == 0 ? 1 : 0;
+      desktop->ActivateWorkspace(other);
+      EXPECT_EQ(client->Received(changed).size(), 1u) << test.from << " + " << test.step;
+      EXPECT_EQ(desktop->CurrentWorkspace(), other);
+    }
+  }
+}
+
+TEST_F(XDesktopTest, ApplicationsAreProcessesInMappingOrder) {
+  const Window editor =
+      client->Open({.title = "notes", .instance = "gedit", .class_name = "Gedit", .pid = kEditor});
+  // No _NET_WM_PID: the resource extension names the test's own process.
+  const Window own = client->Open({.title = "mine", .instance = "xeyes", .class_name = "XEyes"});
+  const Window second = client->Open(
+      {.title = "more", .instance = "gedit", .class_name = "Gedit", .pid = kEditor, .x = 500});
+  ASSERT_NE(editor, None);
+  ASSERT_NE(own, None);
+  ASSERT_NE(second, None);
+
+  EXPECT_EQ(desktop->ListApps(), (std::vector<team_id>{kEditor, getpid()}));
+  EXPECT_EQ(desktop->FindApp(kEditor)->signature, "application/x-vnd.x11-gedit");
+  EXPECT_EQ(desktop->FindApp(getpid())->signature, "application/x-vnd.x11-xeyes");
+  EXPECT_EQ(desktop->FindApp("application/x-vnd.x11-xeyes")->team, getpid());
+  EXPECT_FALSE(desktop->FindApp(4999999).has_value());
+
+  // The window mapped last gets the focus.
+  ASSERT_TRUE(client->WaitUntil([&] { return client->ewmh().ActiveWindow() == second; }));
+  ASSERT_TRUE(desktop->ActiveApp().has_value());
+  EXPECT_EQ(desktop->ActiveApp()->team, kEditor);
+  ASSERT_TRUE(client->Focus(own));
+  EXPECT_EQ(desktop->ActiveApp()->team, getpid());
+}
+
+TEST_F(XDesktopTest, MinimisesEveryWindowOfTheActiveApplication) {
+  const Window other = client->Open({.title = "other", .pid = kEditor});
+  const Window first = client->Open({.title = "a", .pid = kBrowser, .x = 400});
+  const Window second = client->Open({.title = "b", .pid = kBrowser, .x = 700});
+  ASSERT_NE(second, None);
+  ASSERT_TRUE(client->WaitUntil([&] { return client->ewmh().ActiveWindow() == second; }));
+  const auto active = desktop->ActiveApp();
+  ASSERT_TRUE(active.has_value());
+  ASSERT_EQ(active->team, kBrowser);
+
+  EXPECT_EQ(desktop->MinimizeTeam(active->team, BRect(), false), B_OK);
+  EXPECT_TRUE(Hidden(first));
+  EXPECT_TRUE(Hidden(second));
+  EXPECT_FALSE(Hidden(other));
+  // Already hidden: nothing to wait for.
+  EXPECT_EQ(desktop->MinimizeTeam(active->team, BRect(), false), B_OK);
+  EXPECT_EQ(desktop->MinimizeTeam(4999999, BRect(), false), B_BAD_TEAM_ID);
+}
+
+TEST_F(XDesktopTest, AProcessWithADockIsTheDeskbar) {
+  const Window panel = client->Open({.title = "panel",
+                                     .instance = "tint2",
+                                     .class_name = "Tint2",
+                                     .pid = kPanel,
+                                     .dock = true,
+                                     .x = 0,
+                                     .y = 0,
+                                     .width = 1280,
+                                     .height = 30});
+  const Window page = client->Open(
+      {.title = "page", .instance = "Navigator", .class_name = "firefox", .pid = kBrowser});
+  ASSERT_NE(panel, None);
+  ASSERT_NE(page, None);
+  EXPECT_EQ(desktop->ListApps(), (std::vector<team_id>{kPanel, kBrowser}));
+  EXPECT_EQ(desktop->FindApp(kPanel)->signature, platform::x11::kDeskbarSignature);
+  EXPECT_EQ(desktop->FindApp(kBrowser)->signature, platform::x11::kBrowserSignature);
+}
+
+TEST_F(XDesktopTest, ListsTheBrowsersWindowsFrontFirstWithTheDecoratorsFrame) {
+  const Window back = client->Open({.title = "Start Page",
+                                    .instance = "Navigator",
+                                    .class_name = "firefox",
+                                    .pid = kBrowser,
+                                    .x = 50,
+                                    .y = 60,
+                                    .width = 400,
+                                    .height = 300});
+  const Window front = client->Open({.title = "Start Page",
+                                     .instance = "Navigator",
+                                     .class_name = "firefox",
+                                     .pid = kBrowser,
+                                     .x = 600,
+                                     .y = 400,
+                                     .width = 320,
+                                     .height = 200});
+  ASSERT_NE(front, None);
+  const std::vector<int32> tokens = desktop->WindowTokens(kBrowser);
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(static_cast<Window>(tokens[0]), front);
+  EXPECT_EQ(static_cast<Window>(tokens[1]), back);
+  const auto area = client->ewmh().ClientAreaOf(front);
+  ASSERT_TRUE(area.has_value());
+  const auto window = desktop->FindWindow(tokens[0]);
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(window->team, kBrowser);
+  EXPECT_EQ(window->name, "Start Page");
+  EXPECT_EQ(window->left, area->x - 5);
+  EXPECT_EQ(window->top, area->y - 24);
+  EXPECT_EQ(window->right, area->x + 320 - 1 + 5);
+  EXPECT_EQ(window->bottom, area->y + 200 - 1 + 5);
+  EXPECT_FALSE(desktop->FindWindow(static_cast<int32>(client->x().root())).has_value());
+
+  // Scripting knows the windows in mapping order, by their client areas.
+  BMessage query(B_GET_PROPERTY);
+  query.AddSpecifier("Frame");
+  query.AddSpecifier("Window", 1);
+  BMessage reply;
+  ASSERT_EQ(desktop->DeliverMessage(kBrowser, query, &reply, kReplyTimeout), B_OK);
+  BRect frame;
+  ASSERT_EQ(reply.FindRect("result", &frame), B_OK);
+  EXPECT_EQ(frame, BRect(area->x, area->y, area->x + 319, area->y + 199));
+  BMessage past(B_GET_PROPERTY);
+  past.AddSpecifier("Title");
+  past.AddSpecifier("Window", 2);
+  ASSERT_EQ(desktop->DeliverMessage(kBrowser, past, &reply, kReplyTimeout), B_OK);
+  EXPECT_EQ(reply.what, B_MESSAGE_NOT_UNDERSTOOD);
+  EXPECT_EQ(desktop->DeliverMessage(4999999, past, &reply, kReplyTimeout), B_BAD_PORT_ID);
+}
+
+TEST_F(XDesktopTest, BrowserCommandsArriveAsShortcutsOnTheAddressedWindow) {
+  const Window first = client->Open(
+      {.title = "Start Page", .class_name = "firefox", .pid = kBrowser, .x = 50, .y = 60});
+  const Window second = client->Open(
+      {.title = "Start Page", .class_name = "firefox", .pid = kBrowser, .x = 600, .y = 400});
+  ASSERT_NE(second, None);
+  ASSERT_TRUE(client->Focus(first));
+  struct Case {
+    uint32 what;
+    KeySym key;
+    bool alt;
+  };
+  const Case cases[] = {{'NPFW', XK_Right, true},
+                        {'NPBK', XK_Left, true},
+                        {'NPST', XK_Escape, false},
+                        {'NPRL', XK_F5, false},
+                        {'NPHM', XK_Home, true}};
+  for (const Case& test : cases) {
+    client->Received([](const XEvent&) { return false; });
+    BMessage command(test.what);
+    command.AddSpecifier("Window", 1);
+    BMessage reply;
+    ASSERT_EQ(desktop->DeliverMessage(kBrowser, command, &reply, kReplyTimeout), B_OK);
+    EXPECT_EQ(reply.what, B_NO_REPLY);
+    // The modifier's own press comes first; the command's key is the one that is not Alt.
+    auto key = client->Next([&](const XEvent& event) {
+      XKeyEvent key = event.xkey;
+      return event.type == KeyPress && XLookupKeysym(&key, 0) != XK_Alt_L;
+    });
+    ASSERT_TRUE(key.has_value()) << test.what;
+    EXPECT_EQ(key->xkey.window, second);
+    EXPECT_EQ(XLookupKeysym(&key->xkey, 0), test.key);
+    EXPECT_EQ((key->xkey.state & Mod1Mask) != 0, test.alt);
+    ASSERT_TRUE(client->Focus(first));
+  }
+  EXPECT_TRUE(client->Received(EventOn(first, KeyPress)).empty());
+}
+
+TEST(XDesktopOpen, RefusesWithoutAServerOrAWindowManager) {
+  std::string error;
+  EXPECT_EQ(platform::x11::X11Desktop::Open({":65000", {}, kEventLimit}, &error), nullptr);
+  EXPECT_EQ(error, "cannot open the X display \":65000\"");
+
+  XSession bare(XSession::Manager::kNone);
+  ASSERT_FALSE(bare.display().empty()) << bare.error();
+  EXPECT_EQ(platform::x11::X11Desktop::Open({bare.display(), {}, kEventLimit}, &error), nullptr);
+  EXPECT_EQ(error, "no EWMH window manager runs on X display " + bare.display());
+}
+
+}  // namespace
+}  // namespace x11_testing

@@ -1,0 +1,175 @@
+// The add-on's input events through the XTest event sink, observed by a window of the test's own
+// on a private Xvfb with openbox.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <utility>
+#include <vector>
+
+#include "TestClient.h"
+#include "XSession.h"
+#include "intelliDriver/action_codes.h"
+#include "platform/InputPreferences.h"
+#include "platform/control/Backends.h"
+#include "platform/control/Preferences.h"
+#include "platform/x11/X11InputSink.h"
+#include "support/DesktopTest.h"
+
+namespace x11_testing {
+namespace {
+
+class XSinkTest : public testing_support::ButtonDeviceTest {
+ protected:
+  void SetUp() override {
+    ButtonDeviceTest::SetUp();
+    ASSERT_FALSE(session.display().empty()) << session.error();
+    client = std::make_unique<TestClient>(session.display());
+    window = client->Open({.title = "target", .width = 600, .height = 500});
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(client->Focus(window));
+    std::string error;
+    sink = platform::x11::X11InputSink::Open(session.display(), &error);
+    ASSERT_NE(sink, nullptr) << error;
+    platform::SetEventSink(sink.get());
+    client->Received([](const XEvent&) { return false; });
+  }
+  void TearDown() override {
+    platform::SetEventSink(nullptr);
+    ButtonDeviceTest::TearDown();
+    sink.reset();
+  }
+
+  void Pointer(int* x, int* y) {
+    Window root, child;
+    int window_x, window_y;
+    unsigned mask;
+    XQueryPointer(client->display(), window, &root, &child, x, y, &window_x, &window_y, &mask);
+  }
+
+  XSession session{XSession::Manager::kOpenbox};
+  std::unique_ptr<TestClient> client;
+  Window window = None;
+  std::unique_ptr<platform::x11::X11InputSink> sink;
+};
+
+TEST_F(XSinkTest, MovesThePointerTheWayTheMouseWent) {
+  int x0, y0;
+  Pointer(&x0, &y0);
+  // Right and down, as the mouse reports it; the default speed makes each count four pixels.
+  device->do_move(30, 20);
+  ASSERT_TRUE(client->Next(EventOn(window, MotionNotify)).has_value());
+  int x1, y1;
+  Pointer(&x1, &y1);
+  EXPECT_EQ(x1 - x0, 120);
+  EXPECT_EQ(y1 - y0, 80);
+}
+
+TEST_F(XSinkTest, PressesEachButtonAndTurnsTheWheel) {
+  Assign(0, ACTION_PRIMARY_BUTTON);
+  Assign(1, ACTION_SECONDARY_BUTTON);
+  Assign(2, ACTION_TERTIARY_BUTTON);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::pair<int, unsigned>> expected;  // event type, button
+  };
+  const std::vector<Case> cases = {
+      {"primary",
+       [&] {
+         Press(0);
+         Release(0);
+       },
+       {{ButtonPress, 1}, {ButtonRelease, 1}}},
+      {"secondary",
+       [&] {
+         Press(1);
+         Release(1);
+       },
+       {{ButtonPress, 3}, {ButtonRelease, 3}}},
+      {"tertiary",
+       [&] {
+         Press(2);
+         Release(2);
+       },
+       {{ButtonPress, 2}, {ButtonRelease, 2}}},
+      {"wheel towards the user",
+       [&] { device->do_wheel(-1); },
+       {{ButtonPress, 5}, {ButtonRelease, 5}}},
+      {"wheel away", [&] { device->do_wheel(1); }, {{ButtonPress, 4}, {ButtonRelease, 4}}},
+      {"wheel with Command",
+       [&] {
+         platform::SetModifiers(B_COMMAND_KEY);
+         device->do_wheel(-1);
+         device->do_wheel(1);
+         platform::SetModifiers(0);
+       },
+       {{ButtonPress, 7}, {ButtonRelease, 7}, {ButtonPress, 6}, {ButtonRelease, 6}}},
+  };
+  for (const Case& test : cases) {
+    test.act();
+    for (const auto& [type, button] : test.expected) {
+      const auto event = client->Next([&](const XEvent& seen) {
+        return (seen.type == ButtonPress || seen.type == ButtonRelease) &&
+               seen.xany.window == window;
+      });
+      ASSERT_TRUE(event.has_value()) << test.what;
+      EXPECT_EQ(event->type, type) << test.what;
+      EXPECT_EQ(event->xbutton.button, button) << test.what;
+    }
+  }
+}
+
+TEST_F(XSinkTest, TypesUtf8Text) {
+  // "A" needs Shift; "é" and "€" have no key in the server's map and come through spare keys.
+  Assign(3, ACTION_TYPE_TEXT, "A\xC3\xA9\xE2\x82\xAC");
+  Press(3);
+  const KeySym expected[] = {XK_A, XK_eacute, 0x010020AC};
+  for (const KeySym keysym : expected) {
+    auto press = client->Next(EventOn(window, KeyPress));
+    // Shift's own press comes before the letter's.
+    if (press && XLookupKeysym(&press->xkey, 0) == XK_Shift_L) {
+      press = client->Next(EventOn(window, KeyPress));
+    }
+    ASSERT_TRUE(press.has_value()) << std::hex << keysym;
+    const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
+    EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
+  }
+}
+
+TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
+  struct Case {
+    int32 code;
+    unsigned modifiers;
+    KeySym key;
+  };
+  const Case cases[] = {{ACTION_CUT, ControlMask, XK_x},
+                        {ACTION_COPY, ControlMask, XK_c},
+                        {ACTION_PASTE, ControlMask, XK_v},
+                        {ACTION_KEY_ENTER, 0, XK_Return},
+                        {ACTION_KEY_SPACE, 0, XK_space}};
+  for (const Case& test : cases) {
+    Assign(4, test.code);
+    Press(4);
+    Release(4);
+    const auto press = client->Next([&](const XEvent& event) {
+      XKeyEvent key = event.xkey;
+      return event.type == KeyPress && event.xany.window == window &&
+             XLookupKeysym(&key, 0) != XK_Control_L;
+    });
+    ASSERT_TRUE(press.has_value()) << test.code;
+    XKeyEvent key = press->xkey;
+    EXPECT_EQ(XLookupKeysym(&key, 0), test.key) << test.code;
+    EXPECT_EQ(key.state & ControlMask, test.modifiers) << test.code;
+  }
+}
+
+TEST(XSinkOpen, RefusesWithoutAServer) {
+  std::string error;
+  EXPECT_EQ(platform::x11::X11InputSink::Open(":65000", &error), nullptr);
+  EXPECT_EQ(error, "cannot open the X display \":65000\"");
+}
+
+}  // namespace
+}  // namespace x11_testing
