@@ -8,6 +8,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -77,6 +79,9 @@ SessionSettings SettingsFor(const Options& options) {
   settings.dry_run = options.dry_run;
   settings.usb = options.usb;
   settings.record_path = options.record;
+  settings.desktop = options.desktop;
+  settings.browsers = options.browsers;
+  settings.deliver = options.deliver;
   return settings;
 }
 
@@ -87,6 +92,25 @@ std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code)
   std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
   if (!session) Complain(error);
   return session;
+}
+
+// With the X session as the desktop, a script's desktop commands would set up a simulated desktop
+// that nothing sees; each is an error. True when there is none.
+bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps) {
+  bool clean = true;
+  for (const script::Step& step : steps) {
+    const bool desktop = std::holds_alternative<script::SetWorkspaces>(step.command) ||
+                         std::holds_alternative<script::AddApp>(step.command) ||
+                         std::holds_alternative<script::QuitApp>(step.command) ||
+                         std::holds_alternative<script::SetActiveApp>(step.command) ||
+                         std::holds_alternative<script::AddServerWindow>(step.command) ||
+                         std::holds_alternative<script::AddScriptWindow>(step.command);
+    if (!desktop) continue;
+    std::fprintf(stderr, "%s:%d: sets up the simulated desktop, which --desktop x11 replaces\n",
+                 source.name.c_str(), step.line);
+    clean = false;
+  }
+  return clean;
 }
 
 int RunLive(const Options& options) {
@@ -120,6 +144,9 @@ int RunHost(const Options& options) {
     for (const script::Diagnostic& error : parsed.errors) {
       std::fprintf(stderr, "%s:%d: %s\n", source->name.c_str(), error.line, error.message.c_str());
     }
+    return kExitUsage;
+  }
+  if (options.desktop == DesktopKind::kX11 && !RefuseSimulatedDesktop(*source, parsed.steps)) {
     return kExitUsage;
   }
 

@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include "platform/InputServerDevice.h"
+#include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
+#include "x11_session.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
@@ -49,15 +51,35 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->bus_ =
       live ? HostBus::OpenLive(settings.record_path, error, exit_code) : HostBus::OpenSimulated();
   if (!session->bus_) return nullptr;
-  // The simulated desktop is the one there is; whether it runs shell commands and launches is the
-  // run's choice.
+  // The X session, when the run asks for it, is there before the add-on is loaded: without a
+  // server or a window manager the run does not start.
+  if (settings.desktop == DesktopKind::kX11) {
+    session->x11_desktop_ = OpenX11Desktop(settings.browsers, settings.dry_run, error);
+    if (!session->x11_desktop_) {
+      exit_code = kExitFailure;
+      return nullptr;
+    }
+  }
+  if (settings.deliver == DeliveryKind::kX11) {
+    session->sink_ = OpenX11Sink(error);
+    if (!session->sink_) {
+      exit_code = kExitFailure;
+      return nullptr;
+    }
+  }
+  // Whether the simulated desktop runs shell commands and launches is the run's choice; a script
+  // sets it up even when the X session is the desktop the add-on reaches.
   platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
   desktop.SetDryRun(settings.dry_run);
+  platform::desktop::DesktopBackend& actions =
+      session->x11_desktop_ ? *session->x11_desktop_
+                            : static_cast<platform::desktop::DesktopBackend&>(desktop);
   // A script's clock is virtual, so its trace is the same on every run; real mice live in real
   // time.
   session->platform_ = std::make_unique<PlatformSetup>(
-      session->boot_->Path(), session->bus_->Backend(), desktop, *session->observer_,
+      session->boot_->Path(), session->bus_->Backend(), actions, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
+  if (session->sink_) platform::SetEventSink(session->sink_.get());
   trace::TraceObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
       *session->module_, [observer] { return observer->RegisteredDevice(); });
@@ -89,7 +111,11 @@ std::optional<std::string> HostSession::Finish() {
   live_.reset();
   runner_.reset();
   device_.reset();
+  // The device is gone, so nothing delivers or acts any more.
+  platform::SetEventSink(nullptr);
+  sink_.reset();
   platform_.reset();
+  x11_desktop_.reset();
   bus_.reset();
   observer_.reset();
   // What the stream still holds, and a file's close, can fail too.

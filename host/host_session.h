@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "addon_module.h"
 #include "boot_root.h"
@@ -16,6 +17,8 @@
 #include "host_bus.h"
 #include "live_run.h"
 #include "options.h"
+#include "platform/EventSink.h"
+#include "platform/desktop/DesktopBackend.h"
 #include "platform_setup.h"
 #include "runner.h"
 #include "signal_watcher.h"
@@ -29,6 +32,9 @@ struct SessionSettings {
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
   std::optional<std::string> record_path;  // live mode only
+  DesktopKind desktop = DesktopKind::kSimulated;
+  std::vector<std::string> browsers;  // the X session's browser classes; none: the defaults
+  DeliveryKind deliver = DeliveryKind::kTrace;
 };
 
 class HostSession {
@@ -75,6 +81,8 @@ class HostSession {
   std::unique_ptr<trace::TraceWriter> writer_;
   std::unique_ptr<trace::TraceObserver> observer_;
   std::unique_ptr<HostBus> bus_;
+  std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // with --desktop x11
+  std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
   std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus

@@ -45,8 +45,15 @@ each device the bus can open (bus/address, vendor:product, endpoint 0 of interfa
 exits; with the simulated bus, which has nothing plugged in before a script runs, it prints
 none. README.md, "Real mice", says how to give a user access to the mice (udev rule).
 
+The X session (--desktop x11): the workspace, minimise, launch and browser buttons act on
+the X session on $DISPLAY through its EWMH window manager; a script may then not set up the
+simulated desktop. --browser CLASS names the browser's window class (repeatable; default:
+common browsers). --deliver x11: besides the trace, the input events go into the X session
+through XTest. README.md, "The X11 desktop", has every mapping.
+
 Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, libusb
-cannot start, or a step failed or a wait ran out; 2 a bad option or a script error
+cannot start, there is no X server or EWMH window manager for --desktop x11 or --deliver
+x11, or a step failed or a wait ran out; 2 a bad option or a script error
 (SCRIPT:LINE: message).
 Signals: SIGHUP sends Control(B_MOUSE_ACCELERATION_CHANGED), so the add-on re-reads its
 settings file; SIGINT and SIGTERM stop and destroy the device and exit 0.)";
@@ -67,6 +74,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   std::string format = "text";
   std::string usb = "sim";
   std::string record;
+  std::string desktop = "sim";
+  std::string deliver = "trace";
   app.add_option("SCRIPT", script, "Scenario script to run, - for standard input")->type_name("");
   app.add_option("--addon", addon, "The add-on to load (default: scrollwick beside the host)")
       ->type_name("PATH");
@@ -93,12 +102,26 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "Live mode: write the session to FILE as a scenario script that replays on the "
                  "simulated bus")
       ->type_name("FILE");
+  app.add_option("--desktop", desktop,
+                 "The desktop the actions reach: sim, the simulated one (default), or x11, the X "
+                 "session on $DISPLAY")
+      ->type_name("DESKTOP")
+      ->check(CLI::IsMember({"sim", "x11"}));
+  app.add_option("--browser", options.browsers,
+                 "With --desktop x11: a window class taken for the browser; may be repeated "
+                 "(default: common browsers)")
+      ->type_name("CLASS");
+  app.add_option("--deliver", deliver,
+                 "Where input events go: trace, the trace only (default), or x11, also into the X "
+                 "session on $DISPLAY through XTest")
+      ->type_name("SINK")
+      ->check(CLI::IsMember({"trace", "x11"}));
 
   try {
     app.parse(argc, argv);
     if (options.list_devices) {
-      for (const char* other :
-           {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run", "--record"}) {
+      for (const char* other : {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run",
+                                "--record", "--desktop", "--browser", "--deliver"}) {
         if (app.count(other) != 0) {
           throw CLI::ValidationError(
               "--list-devices",
@@ -111,6 +134,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       throw CLI::ValidationError(
           "SCRIPT",
           "a scenario script runs on the simulated bus; live mode (--usb libusb) takes none");
+    }
+    if (desktop != "x11" && app.count("--browser") != 0) {
+      throw CLI::ValidationError("--browser",
+                                 "names the browser of the X session: add --desktop x11");
     }
     if (usb != "libusb" && app.count("--record") != 0) {
       throw CLI::ValidationError("--record", "records live mode only: add --usb libusb");
@@ -131,5 +158,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   options.format = format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
   options.usb = usb == "libusb" ? UsbBackendKind::kLibusb : UsbBackendKind::kSimulated;
   options.record = given("--record", record);
+  options.desktop = desktop == "x11" ? DesktopKind::kX11 : DesktopKind::kSimulated;
+  options.deliver = deliver == "x11" ? DeliveryKind::kX11 : DeliveryKind::kTrace;
   return {options, kExitSuccess};
 }

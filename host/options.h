@@ -4,12 +4,21 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class TraceFormatKind { kText, kJson };
 
 // Which bus the add-on's USB Kit sees: the simulated one scripts drive, or the machine's own
 // through libusb ("live mode").
 enum class UsbBackendKind { kSimulated, kLibusb };
+
+// The desktop the add-on's actions reach: the simulated one (scripts set it up), or the user's X
+// session on $DISPLAY.
+enum class DesktopKind { kSimulated, kX11 };
+
+// Where the add-on's input events go besides the trace: nowhere else, or into the X session
+// through XTest.
+enum class DeliveryKind { kTrace, kX11 };
 
 struct Options {
   std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)
@@ -21,6 +30,9 @@ struct Options {
   UsbBackendKind usb = UsbBackendKind::kSimulated;
   bool list_devices = false;          // list what the bus offers and exit; nothing else runs
   std::optional<std::string> record;  // live mode: write the session as a scenario script
+  DesktopKind desktop = DesktopKind::kSimulated;
+  std::vector<std::string> browsers;  // --desktop x11: the browser's window classes
+  DeliveryKind deliver = DeliveryKind::kTrace;
 };
 
 struct CommandLine {

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libcli11-dev nlohmann-json3-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
+  libx11-dev libxtst-dev libxres-dev xvfb openbox
 )
 
 missing=()
