@@ -63,6 +63,7 @@ void KeyInjector::Key(KeyCode code, bool press) {
 }
 
 bool KeyInjector::Chord(const std::vector<KeySym>& modifiers, KeySym key) {
+  x_.DrainEvents();
   std::vector<KeyCode> held;
   for (const KeySym modifier : modifiers) {
     const std::optional<Place> place = Find(modifier);
@@ -81,6 +82,7 @@ bool KeyInjector::Chord(const std::vector<KeySym>& modifiers, KeySym key) {
 }
 
 bool KeyInjector::Type(KeySym keysym) {
+  x_.DrainEvents();
   std::optional<Place> place = Find(keysym);
   if (!place) place = Spare(keysym);
   if (!place) return false;

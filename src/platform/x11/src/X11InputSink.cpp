@@ -28,6 +28,8 @@ void X11InputSink::Deliver(const BMessage& message) {
   std::lock_guard lock(mutex_);
   mapping_.Deliver(message);
   XSync(x_->display(), False);
+  // Nothing is asked for, but key map changes come all the same; they must not pile up.
+  x_->DrainEvents();
 }
 
 void X11InputSink::Target::Move(int dx, int dy) {

@@ -1,6 +1,7 @@
 #include "platform/x11/XConnection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <mutex>
@@ -113,7 +114,11 @@ void XConnection::SendToRoot(Window window, const char* type, const std::array<l
 
 void XConnection::DrainEvents() {
   XEvent event;
-  while (XPending(display_) > 0) XNextEvent(display_, &event);
+  while (XPending(display_) > 0) {
+    XNextEvent(display_, &event);
+    // Every client gets these, asked for or not; the key lookups need the map they announce.
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  }
 }
 
 bool XConnection::WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done) {

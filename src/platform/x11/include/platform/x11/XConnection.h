@@ -47,7 +47,7 @@ class XConnection {
   // Runs `done` until it holds or `timeout` passes, reading the server's events in between (the
   // caller has selected the ones that signal a change); never spins.
   bool WaitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done);
-  // Drops the events queued so far.
+  // Drops the events queued so far, catching up with any change of the key map among them.
   void DrainEvents();
 
  private:
