@@ -67,8 +67,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       return nullptr;
     }
   }
-  // Whether the simulated desktop runs shell commands and launches is the run's choice; a script
-  // sets it up even when the X session is the desktop the add-on reaches.
+  // Whether the desktop runs shell commands and launches is the run's choice (the X session's was
+  // handed over as it opened).
   platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
   desktop.SetDryRun(settings.dry_run);
   platform::desktop::DesktopBackend& actions =

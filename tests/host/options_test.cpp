@@ -30,6 +30,19 @@ TEST(OptionsTest, DefaultsRunTheDemoAsText) {
   EXPECT_EQ(options.usb, UsbBackendKind::kSimulated);
   EXPECT_FALSE(options.list_devices);
   EXPECT_FALSE(options.record);
+  EXPECT_EQ(options.desktop, DesktopKind::kSimulated);
+  EXPECT_TRUE(options.browsers.empty());
+  EXPECT_EQ(options.deliver, DeliveryKind::kTrace);
+}
+
+TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
+  const Parsed parsed = Parse({"--usb", "libusb", "--desktop", "x11", "--browser", "firefox",
+                               "--browser", "NetSurf", "--deliver", "x11"});
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  const Options& options = *parsed.command_line.options;
+  EXPECT_EQ(options.desktop, DesktopKind::kX11);
+  EXPECT_EQ(options.browsers, (std::vector<std::string>{"firefox", "NetSurf"}));
+  EXPECT_EQ(options.deliver, DeliveryKind::kX11);
 }
 
 TEST(OptionsTest, TakesEveryOption) {
@@ -107,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         Conflict{{"--list-devices", "a.scenario"}, "--list-devices"},
         Conflict{{"--usb", "libusb", "--list-devices", "--record", "r"}, "--list-devices"},
         Conflict{{"--list-devices", "--trace", "t"}, "--list-devices"},
-        Conflict{{"--usb", "usb3"}, "usb3"}));
+        Conflict{{"--usb", "usb3"}, "usb3"},
+        Conflict{{"--browser", "firefox", "-"}, "add --desktop x11"},
+        Conflict{{"--desktop", "wayland"}, "wayland"}, Conflict{{"--deliver", "x12"}, "x12"},
+        Conflict{{"--list-devices", "--desktop", "x11"}, "--list-devices"}));
 
 class BadOptionTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
@@ -132,7 +148,8 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
        {"--addon",       "--boot",   "--format",  "--trace",        "--dry-run", "--version",
         "script-window", "noreply",  "nowait",    "sync",           "advance",   "modifiers",
         "register",      "minimize", "message",   "Exit status",    "SIGHUP",    "SIGTERM",
-        "--usb",         "libusb",   "Live mode", "--list-devices", "--record",  "udev"}) {
+        "--usb",         "libusb",   "Live mode", "--list-devices", "--record",  "udev",
+        "--desktop",     "x11",      "--browser", "--deliver"}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
   }
 }
