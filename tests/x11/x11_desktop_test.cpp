@@ -3,6 +3,9 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "XDesktopTest.h"
 #include "platform/desktop/Messenger.h"
 #include "platform/x11/Signatures.h"
@@ -193,6 +196,26 @@ TEST_F(XDesktopTest, BrowserCommandsArriveAsShortcutsOnTheAddressedWindow) {
     ASSERT_TRUE(client->Focus(first));
   }
   EXPECT_TRUE(client->Received(EventOn(first, KeyPress)).empty());
+}
+
+TEST_F(XDesktopTest, AnswersSeveralThreadsAtOnce) {
+  ASSERT_NE(client->Open({.title = "notes", .pid = kEditor}), None);
+  ASSERT_NE(client->Open({.title = "page", .class_name = "firefox", .pid = kBrowser}), None);
+  const std::vector<team_id> expected = {kEditor, kBrowser};
+  std::atomic<int> wrong{0};
+  {
+    std::jthread switcher([&] {
+      for (int32 index : {1, 2, 3, 0, 1}) desktop->ActivateWorkspace(index);
+    });
+    std::jthread lister([&] {
+      for (int i = 0; i < 20; ++i) {
+        if (desktop->ListApps() != expected) ++wrong;
+        if (!desktop->FindApp(platform::x11::kBrowserSignature)) ++wrong;
+      }
+    });
+  }  // both joined
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(desktop->CurrentWorkspace(), 1);
 }
 
 TEST(XDesktopOpen, RefusesWithoutAServerOrAWindowManager) {

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
     EXPECT_EQ(XLookupKeysym(&key, 0), test.key) << test.code;
     EXPECT_EQ(key.state & ControlMask, test.modifiers) << test.code;
   }
+}
+
+TEST_F(XSinkTest, TakesMessagesFromSeveralThreadsAtOnce) {
+  int x0, y0;
+  Pointer(&x0, &y0);
+  constexpr int kMoves = 50;
+  {
+    std::vector<std::jthread> readers;
+    for (int i = 0; i < 2; ++i) {
+      readers.emplace_back([&] {
+        BMessage step(B_MOUSE_MOVED);
+        step.AddInt32("x", 1);
+        step.AddInt32("y", -1);
+        for (int move = 0; move < kMoves; ++move) sink->Deliver(step);
+      });
+    }
+  }  // both joined
+  int x1, y1;
+  Pointer(&x1, &y1);
+  EXPECT_EQ(x1 - x0, 2 * kMoves);
+  EXPECT_EQ(y1 - y0, 2 * kMoves);
 }
 
 TEST(XSinkOpen, RefusesWithoutAServer) {
