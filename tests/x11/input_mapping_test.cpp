@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace {
 using platform::x11::InputMapping;
 using platform::x11::KeysymForCharacter;
 using platform::x11::Utf8Reader;
+
+constexpr InputMapping::Source kMouse = 1;
+constexpr InputMapping::Source kOtherMouse = 2;
+const InputMapping::Time kStart{};
 
 class Recorder : public platform::x11::InputTarget {
  public:
@@ -122,18 +127,38 @@ TEST(InputMapping, MapsEveryKindOfEvent) {
   for (const MappingCase& test : cases) {
     Recorder recorder;
     InputMapping mapping(recorder);
-    for (const BMessage& message : test.messages) mapping.Deliver(message);
+    for (const BMessage& message : test.messages) mapping.Deliver(message, kMouse, kStart);
     EXPECT_EQ(recorder.log, test.expected) << test.name;
   }
 }
 
-TEST(InputMapping, FlushTypesWhatIsLeft) {
+TEST(InputMapping, KeepsEachSourcesTextApart) {
   Recorder recorder;
   InputMapping mapping(recorder);
-  mapping.Deliver(TextByte(0xC3));
-  EXPECT_TRUE(recorder.log.empty());
-  mapping.Flush();
-  EXPECT_EQ(recorder.log, std::vector<std::string>{"type 0xc3"});
+  mapping.Deliver(TextByte(0xC3), kMouse, kStart);
+  mapping.Deliver(TextByte('b'), kOtherMouse, kStart);
+  mapping.Deliver(Moved(1, 0), kOtherMouse, kStart);
+  mapping.Deliver(TextByte(0xA9), kMouse, kStart);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"type 0x62", "move 1,0", "type 0xe9"}));
+}
+
+TEST(InputMapping, TypesQuietRunsAndWhatIsLeftAtTheEnd) {
+  Recorder recorder;
+  InputMapping mapping(recorder);
+  EXPECT_FALSE(mapping.OldestOpenText().has_value());
+  const auto later = kStart + std::chrono::milliseconds(10);
+  mapping.Deliver(TextByte(0xE2), kMouse, kStart);
+  mapping.Deliver(TextByte(0xC3), kOtherMouse, later);
+  EXPECT_EQ(mapping.OldestOpenText(), kStart);
+  mapping.FlushQuietText(kStart);
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"type 0xe2"});
+  EXPECT_EQ(mapping.OldestOpenText(), later);
+
+  mapping.Deliver(Buttons(B_MOUSE_DOWN, 5), kMouse, later);
+  mapping.Finish();
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"type 0xe2", "press 1", "press 2", "type 0xc3",
+                                                    "release 1", "release 2"}));
+  EXPECT_FALSE(mapping.OldestOpenText().has_value());
 }
 
 TEST(Utf8Reader, RejectsWhatIsNotUtf8) {

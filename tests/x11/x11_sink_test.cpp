@@ -139,6 +139,21 @@ TEST_F(XSinkTest, TypesUtf8Text) {
   }
 }
 
+TEST_F(XSinkTest, TypesAnUnfinishedSequenceAsLatin1OnceTheTextIsQuiet) {
+  Assign(3, ACTION_TYPE_TEXT, "x\xC3");
+  Press(3);
+  const KeySym expected[] = {XK_x, XK_Atilde};
+  for (const KeySym keysym : expected) {
+    auto press = client->Next(EventOn(window, KeyPress));
+    if (press && XLookupKeysym(&press->xkey, 0) == XK_Shift_L) {
+      press = client->Next(EventOn(window, KeyPress));
+    }
+    ASSERT_TRUE(press.has_value()) << std::hex << keysym;
+    const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
+    EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
+  }
+}
+
 TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
   struct Case {
     int32 code;

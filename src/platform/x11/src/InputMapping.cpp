@@ -122,8 +122,28 @@ void InputMapping::TypeAll(const std::u32string& characters) {
   }
 }
 
-void InputMapping::Flush() {
-  TypeAll(text_.Flush());
+void InputMapping::Flush(Text& text) {
+  TypeAll(text.reader.Flush());
+}
+
+std::optional<InputMapping::Time> InputMapping::OldestOpenText() const {
+  std::optional<Time> oldest;
+  for (const auto& [source, text] : texts_) {
+    if (text.reader.Open() && (!oldest || text.last < *oldest)) oldest = text.last;
+  }
+  return oldest;
+}
+
+void InputMapping::FlushQuietText(Time before) {
+  for (auto& [source, text] : texts_) {
+    if (text.reader.Open() && text.last <= before) Flush(text);
+  }
+}
+
+void InputMapping::Finish() {
+  for (auto& [source, text] : texts_) Flush(text);
+  texts_.clear();
+  Buttons(0);
 }
 
 void InputMapping::Buttons(int32 held) {
@@ -149,11 +169,18 @@ void InputMapping::Wheel(float delta, float* rest, unsigned negative, unsigned p
   }
 }
 
-void InputMapping::Deliver(const BMessage& message) {
+void InputMapping::Deliver(const BMessage& message, Source source, Time now) {
+  Text& text = texts_[source];
+  DeliverFrom(message, text, now);
+  // Only a source with a run open is remembered, so sources that went leave nothing behind.
+  if (!text.reader.Open()) texts_.erase(source);
+}
+
+void InputMapping::DeliverFrom(const BMessage& message, Text& text, Time now) {
   if (message.what == B_KEY_DOWN) {
     int32 key = 0;
     if (message.FindInt32("key", &key) == B_OK && (key == kEnterKey || key == kSpaceKey)) {
-      Flush();
+      Flush(text);
       target_.Chord({}, key == kEnterKey ? XK_Return : XK_space);
       return;
     }
@@ -162,10 +189,11 @@ void InputMapping::Deliver(const BMessage& message) {
     if (message.FindString("bytes", &bytes) != B_OK && message.FindInt8("byte", &byte) == B_OK) {
       bytes.assign(1, static_cast<char>(byte));
     }
-    TypeAll(text_.Add(bytes));
+    TypeAll(text.reader.Add(bytes));
+    text.last = now;
     return;
   }
-  Flush();
+  Flush(text);
   switch (message.what) {
     case B_MOUSE_MOVED: {
       int32 x = 0, y = 0;

@@ -2,6 +2,8 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <functional>
+
 namespace platform::x11 {
 
 std::unique_ptr<X11InputSink> X11InputSink::Open(const std::string& display, std::string* error) {
@@ -17,19 +19,51 @@ std::unique_ptr<X11InputSink> X11InputSink::Open(const std::string& display, std
 }
 
 X11InputSink::X11InputSink(std::unique_ptr<XConnection> connection)
-    : x_(std::move(connection)), keys_(*x_), target_(*x_, keys_), mapping_(target_) {}
+    : x_(std::move(connection)),
+      keys_(*x_),
+      target_(*x_, keys_),
+      mapping_(target_),
+      text_flusher_([this] { FlushQuietText(); }) {}
 
 X11InputSink::~X11InputSink() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  text_opened_.notify_one();
+  text_flusher_.join();
   std::lock_guard lock(mutex_);
-  mapping_.Flush();
+  mapping_.Finish();
+  XSync(x_->display(), False);
 }
 
 void X11InputSink::Deliver(const BMessage& message) {
-  std::lock_guard lock(mutex_);
-  mapping_.Deliver(message);
-  XSync(x_->display(), False);
-  // Nothing is asked for, but key map changes come all the same; they must not pile up.
-  x_->DrainEvents();
+  const InputMapping::Source source = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  bool open;
+  {
+    std::lock_guard lock(mutex_);
+    mapping_.Deliver(message, source, std::chrono::steady_clock::now());
+    XSync(x_->display(), False);
+    // Nothing is asked for, but key map changes come all the same; they must not pile up.
+    x_->DrainEvents();
+    open = mapping_.OldestOpenText().has_value();
+  }
+  if (open) text_opened_.notify_one();
+}
+
+void X11InputSink::FlushQuietText() {
+  std::unique_lock lock(mutex_);
+  while (!ending_) {
+    const std::optional<InputMapping::Time> oldest = mapping_.OldestOpenText();
+    if (!oldest) {
+      text_opened_.wait(lock);
+      continue;
+    }
+    text_opened_.wait_until(lock, *oldest + kTextPause);
+    if (ending_) break;
+    mapping_.FlushQuietText(std::chrono::steady_clock::now() - kTextPause);
+    XSync(x_->display(), False);
+  }
 }
 
 void X11InputSink::Target::Move(int dx, int dy) {

@@ -11,15 +11,22 @@
 // - B_CUT, B_COPY and B_PASTE are Ctrl+X, Ctrl+C and Ctrl+V.
 // - B_KEY_DOWN with the "key" of Enter (0x47) or Space (0x5e) presses Return or space. Any other
 //   B_KEY_DOWN is text: its "bytes" (or its one "byte"), read together with those of the key
-//   messages right before and after it as UTF-8, so a character may come one byte a message. A byte
-//   that cannot be read as UTF-8 is taken as Latin-1. Each character is typed by its keysym.
+//   messages from the same source right before and after it as UTF-8, so a character may come one
+//   byte a message. A byte that cannot be read as UTF-8 is taken as Latin-1. Each character is
+//   typed by its keysym.
 // - The "modifiers" field is not replayed: the keys the user holds are held on the server already.
-// Any other message ends a run of text, and is otherwise ignored.
+// Any other message ends its source's run of text, and is otherwise ignored. A source is the
+// thread that enqueues (one mouse's reader), so two mice typing at once never cut each other's
+// characters; a run left open is typed as Latin-1 when its source sends anything else, when the
+// caller finds it quiet (FlushQuietText), or at the end (Finish).
 #pragma once
 
 #include <X11/X.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +57,7 @@ class Utf8Reader {
   std::u32string Add(std::string_view bytes);
   // What is left of an unfinished sequence, as Latin-1.
   std::u32string Flush();
+  bool Open() const { return !pending_.empty(); }
 
  private:
   std::string pending_;
@@ -58,18 +66,33 @@ class Utf8Reader {
 
 class InputMapping {
  public:
+  using Source = size_t;
+  using Time = std::chrono::steady_clock::time_point;
+
   explicit InputMapping(InputTarget& target) : target_(target) {}
-  void Deliver(const BMessage& message);
-  // Types what is left of a run of text.
-  void Flush();
+  // `now` is when the message came, for FlushQuietText.
+  void Deliver(const BMessage& message, Source source, Time now);
+  // When the run of text that has waited longest for its next byte got its last one; none when no
+  // run is open.
+  std::optional<Time> OldestOpenText() const;
+  // Types, as Latin-1, what is open of every run whose last byte came at `before` or earlier.
+  void FlushQuietText(Time before);
+  // Types what is open of every run and releases the buttons still held.
+  void Finish();
 
  private:
+  struct Text {
+    Utf8Reader reader;
+    Time last;
+  };
+  void DeliverFrom(const BMessage& message, Text& text, Time now);
+  void Flush(Text& text);
   void TypeAll(const std::u32string& characters);
   void Buttons(int32 held);
   void Wheel(float delta, float* rest, unsigned negative, unsigned positive);
 
   InputTarget& target_;
-  Utf8Reader text_;
+  std::map<Source, Text> texts_;
   int32 held_ = 0;
   float rest_x_ = 0, rest_y_ = 0;
 };

@@ -1,10 +1,15 @@
 // The add-on's input events replayed into an X session through XTest, as InputMapping.h maps
-// them, on a connection of the sink's own.
+// them, on a connection of the sink's own. A thread of the sink's own types a run of text left
+// open (a text may end on an unfinished UTF-8 sequence, and nothing else would end it) once its
+// source has been quiet for kTextPause.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/EventSink.h"
 #include "platform/Message.h"
@@ -19,7 +24,12 @@ class X11InputSink final : public EventSink {
   // Null, with `error` saying why, when no X server answers on `display` (empty: $DISPLAY) or it
   // lacks the XTest extension.
   static std::unique_ptr<X11InputSink> Open(const std::string& display, std::string* error);
-  // Types what is left of a run of text, and gives the spare key codes back.
+  // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
+  // back to back, microseconds apart, so this only has to outlast a thread being preempted.
+  static constexpr std::chrono::milliseconds kTextPause{50};
+
+  // Ends the quiet-text thread, types what is open, releases the buttons still held, and gives
+  // the spare key codes back.
   ~X11InputSink() override;
   X11InputSink(const X11InputSink&) = delete;
   X11InputSink& operator=(const X11InputSink&) = delete;
@@ -43,12 +53,16 @@ class X11InputSink final : public EventSink {
   };
 
   explicit X11InputSink(std::unique_ptr<XConnection> connection);
+  void FlushQuietText();
 
   std::mutex mutex_;
+  std::condition_variable text_opened_;
+  bool ending_ = false;
   std::unique_ptr<XConnection> x_;
   KeyInjector keys_;
   Target target_;
   InputMapping mapping_;
+  std::thread text_flusher_;  // last: it starts once everything it uses is there
 };
 
 }  // namespace platform::x11
