@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -137,6 +138,41 @@ TEST_F(XSinkTest, TypesUtf8Text) {
     const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
     EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
   }
+}
+
+TEST_F(XSinkTest, LeavesASpareKeyThatAKeyMapGaveAKeyOfItsOwn) {
+  // The first code the map leaves empty, which the sink would use first, is taken after it began.
+  Display* display = client->display();
+  int low = 0, high = 0, per_code = 0;
+  XDisplayKeycodes(display, &low, &high);
+  KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &per_code);
+  ASSERT_NE(map, nullptr);
+  int taken = 0;
+  for (int code = low; code <= high && taken == 0; ++code) {
+    const KeySym* syms = map + static_cast<ptrdiff_t>(code - low) * per_code;
+    if (std::all_of(syms, syms + per_code, [](KeySym sym) { return sym == NoSymbol; })) {
+      taken = code;
+    }
+  }
+  XFree(map);
+  ASSERT_NE(taken, 0);
+  std::vector<KeySym> own(static_cast<size_t>(per_code), NoSymbol);
+  own[0] = XK_F20;
+  XChangeKeyboardMapping(display, taken, per_code, own.data(), 1);
+  XSync(display, False);
+
+  Assign(3, ACTION_TYPE_TEXT, "\xC3\xA9");
+  Press(3);
+  auto press = client->Next(EventOn(window, KeyPress));
+  ASSERT_TRUE(press.has_value());
+  EXPECT_NE(press->xkey.keycode, static_cast<unsigned>(taken));
+  EXPECT_EQ(XLookupKeysym(&press->xkey, 0), static_cast<KeySym>(XK_eacute));
+  platform::SetEventSink(nullptr);
+  sink.reset();  // the spares it lent are given back; the taken one keeps its key
+  KeySym* after = XGetKeyboardMapping(display, static_cast<KeyCode>(taken), 1, &per_code);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after[0], static_cast<KeySym>(XK_F20));
+  XFree(after);
 }
 
 TEST_F(XSinkTest, TypesAnUnfinishedSequenceAsLatin1OnceTheTextIsQuiet) {

@@ -27,7 +27,8 @@ KeyInjector::~KeyInjector() {
   if (lent_.empty()) return;
   std::vector<KeySym> empty(static_cast<size_t>(syms_per_code_), NoSymbol);
   for (const auto& [code, keysym] : lent_) {
-    XChangeKeyboardMapping(x_.display(), code, syms_per_code_, empty.data(), 1);
+    if (StillSpare(code))
+      XChangeKeyboardMapping(x_.display(), code, syms_per_code_, empty.data(), 1);
   }
   XSync(x_.display(), False);
 }
@@ -45,10 +46,34 @@ std::optional<KeyInjector::Place> KeyInjector::Find(KeySym keysym) {
   return std::nullopt;
 }
 
+bool KeyInjector::StillSpare(KeyCode code) {
+  int per_code = 0;
+  KeySym* syms = XGetKeyboardMapping(x_.display(), code, 1, &per_code);
+  if (syms == nullptr) return false;
+  const auto lent = lent_.find(code);
+  bool spare = true;
+  for (int i = 0; i < per_code; ++i) {
+    spare = spare && (syms[i] == NoSymbol || (lent != lent_.end() && syms[i] == lent->second));
+  }
+  XFree(syms);
+  return spare;
+}
+
 std::optional<KeyInjector::Place> KeyInjector::Spare(KeySym keysym) {
-  if (spares_.empty() || syms_per_code_ < 2) return std::nullopt;
-  const KeyCode code = spares_[next_spare_];
-  next_spare_ = (next_spare_ + 1) % spares_.size();
+  if (syms_per_code_ < 2) return std::nullopt;
+  // A key map loaded since the start may have given a spare a key of its own; that one is left.
+  std::optional<KeyCode> free;
+  for (size_t tried = 0; tried < spares_.size() && !free; ++tried) {
+    const KeyCode candidate = spares_[next_spare_];
+    next_spare_ = (next_spare_ + 1) % spares_.size();
+    if (StillSpare(candidate)) {
+      free = candidate;
+    } else {
+      lent_.erase(candidate);
+    }
+  }
+  if (!free) return std::nullopt;
+  const KeyCode code = *free;
   // Both levels, so that a held Shift does not turn the key into nothing.
   std::vector<KeySym> syms(static_cast<size_t>(syms_per_code_), NoSymbol);
   syms[0] = syms[1] = keysym;

@@ -4,7 +4,8 @@
 // key code (one the map leaves empty), remapped to that keysym just before the press. The spare
 // keeps that keysym until it is needed for another one or the injector ends: a client looks the
 // key up only when it reads the event, so taking the keysym away at once would race its reading.
-// The spares are used in turn, so a whole run of unusual characters stays readable.
+// The spares are used in turn, so a whole run of unusual characters stays readable; one that a key
+// map loaded since has given a key of its own is passed over.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -38,6 +39,8 @@ class KeyInjector {
   };
   std::optional<Place> Find(KeySym keysym);
   std::optional<Place> Spare(KeySym keysym);
+  // Whether the code still has no keysym but the one this injector lent it.
+  bool StillSpare(KeyCode code);
   void Key(KeyCode code, bool press);
 
   XConnection& x_;
