@@ -277,7 +277,10 @@ FieldView BMessage::FieldAt(int32 index) const {
     throw std::out_of_range("BMessage::FieldAt");
   }
   const Field& field = fields_[index];
-  FieldView view{NameOf(field), field.type, field.integer};
+  FieldView view;
+  view.name = NameOf(field);
+  view.type = field.type;
+  view.integer = field.integer;
   const float* v = field.values;
   if (field.type == FieldType::kFloat) view.real = v[0];
   if (field.type == FieldType::kString) view.text = TextOf(field);
