@@ -12,10 +12,13 @@
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
+#include "platform/desktop/Roster.h"
 
 namespace fuzzing {
 namespace {
 
+constexpr std::string_view kBrowserSignature = "application/x-vnd.Be-NPOS";
+constexpr std::string_view kDeskbarSignature = "application/x-vnd.Be-TSKB";
 constexpr int32 kMouseButtons =
     B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON;
 
@@ -136,6 +139,25 @@ void AddonObserver::ThreadEnded(thread_id id, std::string_view name) {
   Require(found != running_.end() && found->second == name,
           fmt::format("thread {} ({}) ended without having started", id, name));
   running_.erase(found);
+}
+
+// Minimising always asks for a rectangle of four zeros and no zoom, and spares the Deskbar.
+void AddonObserver::TeamMinimized(const BRect& frame, team_id team, bool zoom) {
+  Require(frame == BRect(0, 0, 0, 0) && !zoom,
+          fmt::format("team {} minimised with another frame or with zoom", team));
+  app_info info;
+  Require(be_roster->GetRunningAppInfo(team, &info) != B_OK ||
+              std::string_view(info.signature) != kDeskbarSignature,
+          "the Deskbar was minimised");
+}
+
+// Only the browser gets messages: its window queries and the command to the window found.
+void AddonObserver::MessageSent(std::string_view signature, const BMessage& message) {
+  Require(signature == kBrowserSignature,
+          fmt::format("a message to {}: {}", signature, message.ToString()));
+  Require(message.CountSpecifiers() >= 1 &&
+              message.SpecifierAt(message.CountSpecifiers() - 1).property == "Window",
+          "a browser message that names no window: " + message.ToString());
 }
 
 size_t AddonObserver::RunningThreads() const {

@@ -24,6 +24,8 @@ class AddonObserver final : public platform::Observer {
                           status_t result) override;
   void ThreadStarted(thread_id id, std::string_view name, int32 priority) override;
   void ThreadEnded(thread_id id, std::string_view name) override;
+  void TeamMinimized(const BRect& frame, team_id team, bool zoom) override;
+  void MessageSent(std::string_view signature, const BMessage& message) override;
 
   // Reader threads started and not yet ended.
   size_t RunningThreads() const;

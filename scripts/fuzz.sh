@@ -15,15 +15,24 @@ for fuzzer in build/fuzz/bin/*_fuzzer; do
   name=$(basename "$fuzzer" _fuzzer)
   mkdir -p "$work/$name"
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/$name/"
-  # The example scenarios are real scripts: good seeds for the script parser.
-  [ "$name" = script_parser ] && cp examples/*.scenario "$work/$name/"
+  # The example scenarios are real scripts: good seeds for both fuzzers of scripts, which share the
+  # dictionary of scenario words.
+  options=()
+  case "$name" in
+    script_parser | scenario)
+      cp examples/*.scenario "$work/$name/"
+      options+=(-dict=fuzz/scenario.dict)
+      ;;
+  esac
   echo "=== fuzzing $name for ${seconds}s"
+  # Standard output is closed: the add-on prints a line there for each browser command.
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/" \
+    -close_fd_mask=1 -artifact_prefix="$work/" "${options[@]}" \
     "$work/$name" 2>"$work/$name.log" || {
     tail -n 60 "$work/$name.log"
     echo "fuzzer $name found a problem" >&2
     exit 1
   }
+  grep -E '^#[0-9]+ +DONE' "$work/$name.log" || true
   grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
 done
