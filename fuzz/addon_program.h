@@ -42,8 +42,8 @@ class AddonProgram {
   void CheckReaders() const;
   // Whether the mouse has a reader, by the roster's rules.
   bool Reads(const Mouse& mouse) const;
-  // A failed or short transfer makes its reader pause in real time, so an input gets only a few;
-  // they are counted when queued, since a mouse without a reader keeps them for a later one.
+  // A failed or short transfer makes its reader pause in real time, so an input gets only one;
+  // it is counted when queued, since a mouse without a reader keeps it for a later one.
   bool TakePause();
 
   void Plug(int index, int variant);

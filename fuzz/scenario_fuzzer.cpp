@@ -7,11 +7,11 @@
 // from every production (scenario_lines.h), or lets libFuzzer change the bytes of one line, and
 // then drops the lines the script check refuses, so every input is a script the host would run.
 //
-// Each input is run so that it is repeatable and quick: a `nowait` waits, sleeps last at most a
-// millisecond, and only the first failed or short transfer is kept (each makes a reader pause in
-// real time). The add-on's click counter outlives its device inside the module, so after any
-// input that pressed a mouse button it is brought back to rest by a press at the lowest click
-// speed, which starts a new count whatever came before.
+// Each input is run so that it is repeatable and quick: its first 128 steps run, a `nowait` waits,
+// sleeps last at most a millisecond, and only the first failed or short transfer is kept (each
+// makes a reader pause in real time). The add-on's click counter outlives its device inside the
+// module, so after any input that pressed a mouse button it is brought back to rest by a press at
+// the lowest click speed, which starts a new count whatever came before.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,9 @@ using fuzzing::Require;
 
 namespace {
 
-constexpr size_t kMaxSteps = 256;
+constexpr size_t kMaxSteps = 128;
+// Past this many lines the mutator deletes more often than it adds.
+constexpr size_t kLongScript = 64;
 constexpr bigtime_t kLongestSleep = 1000;
 
 constexpr const char* kSettleClicks =
@@ -89,7 +91,8 @@ std::vector<script::Step> Repeatable(std::vector<script::Step> steps) {
 
 void Mutate(std::vector<std::string>& lines, std::mt19937& random) {
   auto position = [&](size_t end) { return std::uniform_int_distribution<size_t>(0, end)(random); };
-  const int choice = std::uniform_int_distribution<int>(0, 8)(random);
+  int choice = std::uniform_int_distribution<int>(0, 8)(random);
+  if (lines.size() > kLongScript && choice <= 2) choice = 3;
   if (lines.empty() || choice <= 2) {
     const std::vector<std::string> made = fuzzing::GenerateLines(random);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(position(lines.size())), made.begin(),

@@ -9,6 +9,9 @@ scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
+# The whole-add-on fuzzers make a boot directory, a settings file and a log for every input: in
+# memory that costs nothing, on a busy disk it can cost more than the input itself.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for fuzzer in build/fuzz/bin/*_fuzzer; do
