@@ -32,10 +32,11 @@
 #include "intelliDevice/intelliDevice.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "intelliDriver/button_action.h"
-#include "platform/BootDirectory.h"
-#include "platform/Clock.h"
-#include "platform/InputPreferences.h"
-#include "platform/Thread.h"
+#include "platform/control/Backends.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
+#include "platform/control/Threads.h"
 #include "platform/desktop/SimulatedDesktop.h"
 #include "platform/usb/SimulatedBus.h"
 
@@ -84,8 +85,6 @@ void ResetPlatform() {
   platform::SetBootDirectory(BootPath().string());
   platform::UseVirtualClock(0);
   platform::ResetInputPreferences();
-  platform::desktop::Desktop().Reset();
-  platform::desktop::Desktop().SetDryRun(true);
   SettleClickCounter();
 }
 
@@ -123,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetPlatform();
   platform::usb::SimulatedBus bus;
   platform::usb::SetBackend(&bus);
+  platform::desktop::SimulatedDesktop desktop;
+  desktop.SetDryRun(true);
+  platform::desktop::SetDesktopBackend(&desktop);
   fuzzing::AddonObserver observer(BootPath().string());
   platform::SetObserver(&observer);
 
@@ -133,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(settings_size));
   }
   {
-    fuzzing::AddonProgram program(bus, observer);
+    fuzzing::AddonProgram program(bus, desktop, observer);
     program.Load();
     if (separator) program.Run(separator + 1, size - settings_size - 1);
   }
@@ -143,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(intelliDevice::count == 0, "a mouse outlived the device");
   CheckFilesLeft();
   platform::SetObserver(nullptr);
+  platform::desktop::SetDesktopBackend(nullptr);
   platform::usb::SetBackend(nullptr);
   return 0;
 }

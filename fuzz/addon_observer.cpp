@@ -8,10 +8,10 @@
 #include "intelliDevice/intelliDevice.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "message_shapes.h"
-#include "platform/BootDirectory.h"
 #include "platform/Clock.h"
 #include "platform/InputPreferences.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/BootDirectory.h"
 #include "platform/desktop/Roster.h"
 
 namespace fuzzing {

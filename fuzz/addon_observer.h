@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 
 namespace fuzzing {
 

@@ -11,11 +11,10 @@
 
 #include "fuzz_check.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "platform/BootDirectory.h"
-#include "platform/Clock.h"
-#include "platform/InputPreferences.h"
-#include "platform/Thread.h"
-#include "platform/desktop/SimulatedDesktop.h"
+#include "platform/control/BootDirectory.h"
+#include "platform/control/Clock.h"
+#include "platform/control/Preferences.h"
+#include "platform/control/Threads.h"
 
 extern "C" BInputServerDevice* instantiate_input_device();
 
@@ -277,7 +276,7 @@ void AddonProgram::AdvanceClock(uint8_t amount) {
 }
 
 void AddonProgram::ChangeDesktop(uint8_t choice) {
-  platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
+  platform::desktop::SimulatedDesktop& desktop = desktop_;
   const team_id team = 1 + (choice / 8) % 4;
   switch (choice % 8) {
     case 0: {

@@ -13,14 +13,16 @@
 
 #include "addon_observer.h"
 #include "platform/InputServerDevice.h"
+#include "platform/desktop/SimulatedDesktop.h"
 #include "platform/usb/SimulatedBus.h"
 
 namespace fuzzing {
 
 class AddonProgram {
  public:
-  AddonProgram(platform::usb::SimulatedBus& bus, const AddonObserver& observer)
-      : bus_(bus), observer_(observer) {}
+  AddonProgram(platform::usb::SimulatedBus& bus, platform::desktop::SimulatedDesktop& desktop,
+               const AddonObserver& observer)
+      : bus_(bus), desktop_(desktop), observer_(observer) {}
   // Destroys the device, which ends every reader.
   ~AddonProgram();
 
@@ -59,6 +61,7 @@ class AddonProgram {
   void Reload();
 
   platform::usb::SimulatedBus& bus_;
+  platform::desktop::SimulatedDesktop& desktop_;
   const AddonObserver& observer_;
   std::unique_ptr<BInputServerDevice> device_;
   bool started_ = false;

@@ -23,8 +23,8 @@
 
 #include "addon_module.h"
 #include "fuzz_check.h"
-#include "platform/Observer.h"
-#include "platform/Thread.h"
+#include "platform/control/Observer.h"
+#include "platform/control/Threads.h"
 #include "scenario_lines.h"
 #include "scenario_session.h"
 #include "script/parser.h"

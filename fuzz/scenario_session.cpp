@@ -116,21 +116,20 @@ Runner::Result Run(const AddonModule& module, const std::vector<script::Step>& s
   std::string error;
   const std::unique_ptr<BootRoot> boot = BootRoot::Prepare(std::nullopt, error);
   Require(boot != nullptr, error);
-  platform::desktop::Desktop().Reset();
   Runner::Result result;
   {
     // Torn down in the reverse order, as the host does: the device before the platform it used.
     platform::usb::SimulatedBus bus;
-    const PlatformSetup platform(boot->Path(), bus, observer, /*dry_run=*/true,
-                                 ClockKind::kVirtual);
+    platform::desktop::SimulatedDesktop desktop;
+    desktop.SetDryRun(true);
+    const PlatformSetup platform(boot->Path(), bus, desktop, observer, ClockKind::kVirtual);
     DeviceHost device(module, registered);
-    Runner runner(bus, device);
+    Runner runner(bus, desktop, device);
     result = runner.Run(steps);
     // A wait that ran out leaves a thread stuck; the host gives up on the teardown then.
     Require(result.outcome != Runner::Outcome::kTimedOut,
             "line " + std::to_string(result.line) + ": " + result.message);
   }
-  platform::desktop::Desktop().Reset();
   return result;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "addon_module.h"
-#include "platform/Observer.h"
+#include "platform/control/Observer.h"
 #include "runner.h"
 #include "script/commands.h"
 
