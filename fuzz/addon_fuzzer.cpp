@@ -11,8 +11,9 @@
 // that exactly the mice being read have a reader; and at the end, that every reader started has
 // ended and nothing but the add-on's own files is left in the boot directory.
 //
-// Every input starts from the same state: a fresh boot directory, the virtual clock at 0, the
-// default preferences, an empty desktop and bus, and the add-on's click counter at rest.
+// Every input starts from the same state: a boot directory without a settings file, the virtual
+// clock at 0, the default preferences, an empty desktop and bus, and the add-on's click counter at
+// rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
