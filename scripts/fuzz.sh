@@ -36,6 +36,6 @@ for fuzzer in build/fuzz/bin/*_fuzzer; do
     echo "fuzzer $name found a problem" >&2
     exit 1
   }
-  grep -E '^#[0-9]+ +DONE' "$work/$name.log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$name.log" || true
   grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
 done
