@@ -89,7 +89,8 @@ void ResetPlatform() {
   SettleClickCounter();
 }
 
-// Nothing but the folders the boot directory starts with, the settings file and the log.
+// Nothing but the folders the boot directory starts with, the settings file, the log, and the
+// platform's link "boot" to "/", by which links to "/boot/..." inside it stay inside it.
 void CheckFilesLeft() {
   static const std::set<std::string> kAllowed = {"home", "home/config", "home/config/settings",
                                                  "home/config/settings/intelliMouse",
@@ -100,6 +101,7 @@ void CheckFilesLeft() {
   }
   for (const auto& entry : fs::recursive_directory_iterator(BootPath())) {
     const std::string relative = entry.path().lexically_relative(BootPath()).string();
+    if (relative == "boot" && entry.is_symlink() && fs::read_symlink(entry.path()) == "/") continue;
     Require(kAllowed.count(relative) != 0, "an unexpected file in the boot directory: " + relative);
   }
 }

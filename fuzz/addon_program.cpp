@@ -26,8 +26,8 @@ using platform::usb::SimulatedDevice;
 // Each run of a program is short: a step costs a thread or a wait on one.
 constexpr int kMaxSteps = 128;
 
-// How a plugged device differs from a wheel mouse. The first three and the last are mice the
-// roster takes; the others it refuses, each for another reason.
+// How a plugged device differs from a wheel mouse. The first three and the last three are mice
+// the roster takes; the others it refuses, each for another reason.
 enum Variant {
   kMicrosoft,
   kLogitech,
@@ -42,11 +42,13 @@ enum Variant {
   kOutEndpoint,
   kLargePackets,
   kControlRefused,
+  kFirstControlRefused,
+  kOneReportHeld,  // an endpoint that holds one report: more queued for it are dropped
   kVariantCount,
 };
 
 bool IsAccepted(int variant) {
-  return variant <= kPrimax || variant == kControlRefused;
+  return variant <= kPrimax || variant >= kControlRefused;
 }
 
 SimulatedDevice MakeDevice(int index, int variant) {
@@ -82,6 +84,12 @@ SimulatedDevice MakeDevice(int index, int variant) {
       break;
     case kControlRefused:
       device.control_refused = true;
+      break;
+    case kFirstControlRefused:
+      device.refused_control_transfers = {1};
+      break;
+    case kOneReportHeld:
+      device.endpoint_capacity = 1;
       break;
     default:
       break;

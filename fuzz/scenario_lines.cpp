@@ -175,7 +175,9 @@ std::vector<std::string> GenerateLines(std::mt19937& random) {
     case 18:
       return {OneIn(random, 2) ? "sync" : "sync " + DeviceId(random)};
     case 19:
-      return {"sleep 0us"};
+      return {OneIn(random, 2)
+                  ? "sleep 0us"
+                  : fmt::format("refuse {} {}", DeviceId(random), Between(random, 1, 3))};
     default:
       return {Report(random)};
   }
