@@ -1,0 +1,54 @@
+// One frame of evdev events: what a single message becomes on the virtual device, ending in
+// SYN_REPORT once it is closed.
+//
+// Frames are built on the enqueueing thread for every event, so they live on the stack with room
+// for the largest one (a character flushed with the next, each with its modifiers).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <linux/input.h>
+
+namespace platform::uinput {
+
+class Frame {
+ public:
+  static constexpr size_t kCapacity = 32;
+
+  // False, and nothing added, when the frame is full (kept one slot for SYN_REPORT).
+  bool Add(uint16_t type, uint16_t code, int32_t value);
+  // Ends the frame with SYN_REPORT; a frame without events stays empty.
+  void Close();
+
+  bool Empty() const { return count_ == 0; }
+  // How many more events fit before SYN_REPORT.
+  size_t Room() const { return kCapacity - 1 - count_; }
+  std::span<const input_event> Events() const { return {events_.data(), count_}; }
+
+ private:
+  std::array<input_event, kCapacity> events_{};
+  size_t count_ = 0;
+};
+
+// Where frames go: the virtual device, or a pipe in tests and benchmarks.
+class FrameWriter {
+ public:
+  virtual ~FrameWriter() = default;
+  // The whole frame or nothing; false when it could not be written.
+  virtual bool Write(const Frame& frame) = 0;
+};
+
+// Writes each frame to a descriptor with one write(2), as the uinput node takes it.
+class DescriptorWriter final : public FrameWriter {
+ public:
+  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  bool Write(const Frame& frame) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace platform::uinput

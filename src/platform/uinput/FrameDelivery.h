@@ -1,0 +1,59 @@
+// Messages to frames on one writer, from any number of enqueueing threads at once: the translator
+// and the writer behind one lock, and a thread of its own that types a text's unfinished UTF-8
+// sequence as Latin-1 once its source has been quiet for a moment (a text may end on such a
+// byte, and nothing else would come to end it).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/uinput/KeyboardLayout.h"
+#include "platform/uinput/MessageTranslator.h"
+#include "platform/uinput/PressTracker.h"
+
+namespace platform::uinput {
+
+struct DeliverySettings {
+  // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
+  // back to back, microseconds apart, so this only has to outlast a thread being preempted.
+  std::chrono::milliseconds text_pause{50};
+  MessageTranslator::Warn warn;
+};
+
+class FrameDelivery {
+ public:
+  FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter& out,
+                DeliverySettings settings);
+  // Finish, if not done yet.
+  ~FrameDelivery();
+
+  // Any thread; the frames are written before it returns.
+  void Deliver(const BMessage& message);
+  // Types what is open, releases every key and button still down and ends the quiet-text thread;
+  // messages delivered afterwards are dropped.
+  void Finish();
+
+  const KeyboardLayout& Layout() const { return *layout_; }
+
+  FrameDelivery(const FrameDelivery&) = delete;
+  FrameDelivery& operator=(const FrameDelivery&) = delete;
+
+ private:
+  void FlushQuietText();
+
+  const std::unique_ptr<KeyboardLayout> layout_;
+  const std::chrono::milliseconds text_pause_;
+
+  std::mutex mutex_;
+  std::condition_variable text_opened_;
+  PressTracker tracker_;
+  MessageTranslator translator_;
+  bool finished_ = false;
+
+  std::thread text_flusher_;  // last: it starts once everything it uses is there
+};
+
+}  // namespace platform::uinput

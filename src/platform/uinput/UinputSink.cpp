@@ -1,0 +1,19 @@
+#include "platform/uinput/UinputSink.h"
+
+namespace platform::uinput {
+
+std::unique_ptr<UinputSink> UinputSink::Open(UinputSettings settings, std::string& error) {
+  std::unique_ptr<KeyboardLayout> layout = KeyboardLayout::Compile(settings.layout, error);
+  if (!layout) return nullptr;
+  std::unique_ptr<UinputSink> sink(new UinputSink);
+  sink->device_ = VirtualDevice::Create(DescribeVirtualPointer(*layout), settings.node, error);
+  if (!sink->device_) return nullptr;
+  sink->writer_ = std::make_unique<DescriptorWriter>(sink->device_->Descriptor());
+  sink->delivery_ = std::make_unique<FrameDelivery>(std::move(layout), *sink->writer_,
+                                                    std::move(settings.delivery));
+  return sink;
+}
+
+UinputSink::~UinputSink() = default;
+
+}  // namespace platform::uinput

@@ -1,0 +1,43 @@
+// The add-on's events on the real desktop: every message becomes a frame on the virtual pointer,
+// which the kernel hands to X11, a Wayland compositor or the console like any mouse's.
+//
+// Opening it compiles the keyboard layout and creates the device; closing it releases whatever is
+// down and destroys the device. Either everything is set up or nothing is.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Message.h"
+#include "platform/uinput/FrameDelivery.h"
+#include "platform/uinput/VirtualPointer.h"
+
+namespace platform::uinput {
+
+struct UinputSettings {
+  std::string node = kUinputNode;
+  LayoutNames layout;  // empty: the XKB settings of the environment
+  DeliverySettings delivery;
+};
+
+class UinputSink {
+ public:
+  // Null, with a message saying what to do about it, when the layout or the device fails.
+  static std::unique_ptr<UinputSink> Open(UinputSettings settings, std::string& error);
+  ~UinputSink();
+
+  // Any thread.
+  void Deliver(const BMessage& message) { delivery_->Deliver(message); }
+
+  UinputSink(const UinputSink&) = delete;
+  UinputSink& operator=(const UinputSink&) = delete;
+
+ private:
+  UinputSink() = default;
+
+  std::unique_ptr<VirtualDevice> device_;
+  std::unique_ptr<DescriptorWriter> writer_;
+  std::unique_ptr<FrameDelivery> delivery_;  // goes first, releasing on a device still there
+};
+
+}  // namespace platform::uinput

@@ -1,0 +1,118 @@
+// The key and modifiers that type a character, in the layouts users have: found from the layout
+// itself, so a French or German user's text comes out as typed, and what a layout lacks is
+// reported as missing rather than typed as something else.
+#include <linux/input-event-codes.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/uinput/KeyboardLayout.h"
+
+namespace {
+
+using platform::uinput::KeyboardLayout;
+using platform::uinput::KeyStroke;
+using platform::uinput::LayoutNames;
+
+std::unique_ptr<KeyboardLayout> Compile(const std::string& layout,
+                                        const std::string& options = "") {
+  std::string error;
+  LayoutNames names;
+  names.layout = layout;
+  names.options = options;
+  auto compiled = KeyboardLayout::Compile(names, error);
+  EXPECT_NE(compiled, nullptr) << error;
+  return compiled;
+}
+
+std::vector<uint16_t> Keys(const KeyStroke& stroke) {
+  std::vector<uint16_t> keys(stroke.modifiers.begin(),
+                             stroke.modifiers.begin() + stroke.modifier_count);
+  keys.push_back(stroke.key);
+  return keys;
+}
+
+struct Case {
+  const char* name;
+  const char* layout;
+  char32_t character;
+  std::vector<uint16_t> keys;  // modifiers, then the key; empty: the layout has no key for it
+};
+
+class KeyboardLayoutTest : public testing::TestWithParam<Case> {};
+
+TEST_P(KeyboardLayoutTest, FindsTheStroke) {
+  const Case& c = GetParam();
+  const auto layout = Compile(c.layout);
+  ASSERT_NE(layout, nullptr);
+  const std::optional<KeyStroke> stroke = layout->Find(c.character);
+  if (c.keys.empty()) {
+    EXPECT_FALSE(stroke.has_value());
+    return;
+  }
+  ASSERT_TRUE(stroke.has_value());
+  EXPECT_EQ(Keys(*stroke), c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeyboardLayoutTest,
+    testing::Values(
+        Case{"us_letter", "us", U'a', {KEY_A}},
+        Case{"us_capital", "us", U'Q', {KEY_LEFTSHIFT, KEY_Q}},
+        Case{"us_digit_not_keypad", "us", U'7', {KEY_7}},
+        Case{"us_shifted_symbol", "us", U'@', {KEY_LEFTSHIFT, KEY_2}},
+        Case{"us_space", "us", U' ', {KEY_SPACE}}, Case{"us_return", "us", U'\r', {KEY_ENTER}},
+        Case{"us_tab", "us", U'\t', {KEY_TAB}}, Case{"us_lacks_e_acute", "us", U'\u00E9', {}},
+        Case{"us_lacks_cyrillic", "us", U'\u0416', {}},
+        Case{"fr_letter_moved", "fr", U'a', {KEY_Q}}, Case{"fr_e_acute", "fr", U'\u00E9', {KEY_2}},
+        Case{"fr_shifted_digit", "fr", U'2', {KEY_LEFTSHIFT, KEY_2}},
+        Case{"fr_altgr", "fr", U'\u20AC', {KEY_RIGHTALT, KEY_E}},
+        Case{"de_letter_moved", "de", U'z', {KEY_Y}},
+        Case{"de_umlaut", "de", U'\u00FC', {KEY_LEFTBRACE}},
+        Case{"de_altgr", "de", U'@', {KEY_RIGHTALT, KEY_Q}},
+        Case{"ru_cyrillic", "ru", U'\u0436', {KEY_SEMICOLON}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(KeyboardLayout, ControlIsWhereTheLayoutPutsIt) {
+  EXPECT_EQ(Compile("us")->ControlKey(), KEY_LEFTCTRL);
+  EXPECT_EQ(Compile("us", "ctrl:swapcaps")->ControlKey(), KEY_CAPSLOCK);
+}
+
+TEST(KeyboardLayout, KeysHoldEveryStrokeAndNoLockingKey) {
+  const auto layout = Compile("fr");
+  const std::vector<uint16_t>& keys = layout->Keys();
+  ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (const char32_t character : {U'a', U'A', U'\u00E9', U'\u20AC', U'\r'}) {
+    const auto stroke = layout->Find(character);
+    ASSERT_TRUE(stroke.has_value());
+    for (const uint16_t key : Keys(*stroke)) {
+      EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), key)) << key;
+    }
+  }
+  EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), layout->ControlKey()));
+  EXPECT_FALSE(std::binary_search(keys.begin(), keys.end(), uint16_t{KEY_CAPSLOCK}));
+  EXPECT_FALSE(std::binary_search(keys.begin(), keys.end(), uint16_t{KEY_NUMLOCK}));
+}
+
+TEST(KeyboardLayout, TakesTheEnvironmentsLayoutWhenNoneIsNamed) {
+  setenv("XKB_DEFAULT_LAYOUT", "de", 1);
+  std::string error;
+  const auto layout = KeyboardLayout::Compile({}, error);
+  unsetenv("XKB_DEFAULT_LAYOUT");
+  ASSERT_NE(layout, nullptr) << error;
+  EXPECT_EQ(layout->Find(U'z')->key, KEY_Y);
+  EXPECT_NE(layout->Description().find("de"), std::string::npos) << layout->Description();
+}
+
+TEST(KeyboardLayout, AnUnknownLayoutIsAnError) {
+  std::string error;
+  LayoutNames names;
+  names.layout = "no-such-layout";
+  EXPECT_EQ(KeyboardLayout::Compile(names, error), nullptr);
+  EXPECT_NE(error.find("no-such-layout"), std::string::npos) << error;
+}
+
+}  // namespace
