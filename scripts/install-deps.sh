@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libcli11-dev nlohmann-json3-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
   libx11-dev libxtst-dev libxres-dev xvfb openbox
+  libevdev-dev libxkbcommon-dev xkb-data
 )
 
 missing=()

@@ -1,0 +1,92 @@
+// Delivery from several enqueueing threads at once onto one descriptor (a pipe here): every frame
+// arrives whole, what is left down is released at the end, and nothing is written after it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/InputServerDevice.h"
+#include "platform/uinput/FrameDelivery.h"
+#include "uinput/AddonMessages.h"
+#include "uinput/FrameText.h"
+
+namespace {
+
+using namespace platform::uinput;
+using namespace uinput_testing;
+
+class FrameDeliveryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(fds_, O_CLOEXEC), 0);
+    // Room for everything the tests write, so no writer ever waits for the reader.
+    ASSERT_GE(fcntl(fds_[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    std::string error;
+    LayoutNames us;
+    us.layout = "us";
+    auto layout = KeyboardLayout::Compile(us, error);
+    ASSERT_NE(layout, nullptr) << error;
+    writer_ = std::make_unique<DescriptorWriter>(fds_[1]);
+    delivery = std::make_unique<FrameDelivery>(std::move(layout), *writer_, DeliverySettings{});
+  }
+  void TearDown() override {
+    delivery.reset();
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+
+  // Everything written so far.
+  std::vector<FrameText> Written() {
+    std::vector<input_event> events;
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    input_event buffer[64];
+    for (ssize_t count; (count = read(fds_[0], buffer, sizeof buffer)) > 0;) {
+      EXPECT_EQ(count % sizeof(input_event), 0u);
+      events.insert(events.end(), buffer, buffer + count / sizeof(input_event));
+    }
+    return Frames(events);
+  }
+
+  std::unique_ptr<FrameDelivery> delivery;
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<DescriptorWriter> writer_;
+};
+
+TEST_F(FrameDeliveryTest, FramesFromManyThreadsArriveWholeAndAllOfThem) {
+  constexpr int kThreads = 4, kMessages = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kMessages; ++i)
+        delivery->Deliver(uinput_testing::Motion(t + 1, -(t + 1)));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<FrameText> frames = Written();
+  ASSERT_EQ(frames.size(), size_t{kThreads * kMessages});
+  std::vector<int> per_thread(kThreads);
+  for (const FrameText& frame : frames) {
+    ASSERT_EQ(frame.size(), 2u);
+    const int x = std::stoi(frame[0].substr(std::string("EV_REL REL_X ").size()));
+    ASSERT_GE(x, 1);
+    ASSERT_LE(x, kThreads);
+    EXPECT_EQ(frame[1], "EV_REL REL_Y " + std::to_string(x));
+    ++per_thread[x - 1];
+  }
+  EXPECT_EQ(per_thread, std::vector<int>(kThreads, kMessages));
+}
+
+TEST_F(FrameDeliveryTest, FinishReleasesWhatIsDownAndDropsLaterMessages) {
+  delivery->Deliver(MouseDown(B_SECONDARY_MOUSE_BUTTON));
+  delivery->Finish();
+  delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON));
+  delivery->Deliver(uinput_testing::Motion(3, 3));
+  EXPECT_EQ(Written(), (std::vector<FrameText>{{"EV_KEY BTN_RIGHT 1"}, {"EV_KEY BTN_RIGHT 0"}}));
+}
+
+}  // namespace
