@@ -29,7 +29,8 @@ class Frame {
   std::span<const input_event> Events() const { return {events_.data(), count_}; }
 
  private:
-  std::array<input_event, kCapacity> events_{};
+  // Left uninitialised: Add writes each event whole, and a frame is made for every message.
+  std::array<input_event, kCapacity> events_;
   size_t count_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/InputServerDevice.h"
+
 namespace platform::uinput {
 
 FrameDelivery::FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter& out,
@@ -18,7 +20,9 @@ FrameDelivery::~FrameDelivery() {
 
 void FrameDelivery::Deliver(const BMessage& message) {
   const uint64_t source = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  const auto now = MessageTranslator::Clock::now();
+  // Only a key's byte can open a text; motion need not pay for the clock.
+  const auto now = message.what == B_KEY_DOWN ? MessageTranslator::Clock::now()
+                                              : MessageTranslator::Clock::time_point();
   std::lock_guard lock(mutex_);
   if (finished_) return;
   const bool text_was_open = translator_.OldestOpenText().has_value();

@@ -40,6 +40,7 @@ class MessageTranslator {
   // `warn` hears of each character the layout cannot type, once per character.
   MessageTranslator(const KeyboardLayout& layout, Warn warn);
 
+  // `now` matters only for B_KEY_DOWN: a byte of text is the only message that may wait.
   void Translate(const BMessage& message, uint64_t source, Clock::time_point now, FrameWriter& out);
   // Types the open sequences whose last byte came at `cutoff` or earlier.
   void FlushTextIdleSince(Clock::time_point cutoff, FrameWriter& out);
