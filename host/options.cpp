@@ -51,10 +51,18 @@ simulated desktop. --browser CLASS names the browser's window class (repeatable;
 common browsers). --deliver x11: besides the trace, the input events go into the X session
 through XTest. README.md, "The X11 desktop", has every mapping.
 
+Delivery (--deliver uinput): besides the trace, the pointer's motion, wheel and buttons and
+the keystroke actions reach the desktop, X11, Wayland or the console, as a virtual input
+device, "scrollwick virtual pointer", made through /dev/uinput at the start and removed at
+the end; typed text follows the XKB layout (XKB_DEFAULT_LAYOUT and the like; US by
+default). Works in live mode and with scripts. README.md, "Delivering events to the
+desktop", says how to give a user access to /dev/uinput (udev rule) and how to keep the
+desktop from accelerating the pointer again.
+
 Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, libusb
 cannot start, there is no X server or EWMH window manager for --desktop x11 or --deliver
-x11, or a step failed or a wait ran out; 2 a bad option or a script error
-(SCRIPT:LINE: message).
+x11, /dev/uinput cannot be used for --deliver uinput, or a step failed or a wait ran out;
+2 a bad option or a script error (SCRIPT:LINE: message).
 Signals: SIGHUP sends Control(B_MOUSE_ACCELERATION_CHANGED), so the add-on re-reads its
 settings file; SIGINT and SIGTERM stop and destroy the device and exit 0.)";
 
@@ -112,10 +120,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                  "(default: common browsers)")
       ->type_name("CLASS");
   app.add_option("--deliver", deliver,
-                 "Where input events go: trace, the trace only (default), or x11, also into the X "
-                 "session on $DISPLAY through XTest")
+                 "Where input events go: trace, the trace only (default); x11, also into the X "
+                 "session on $DISPLAY through XTest; or uinput, also to the desktop through the "
+                 "virtual pointer \"scrollwick virtual pointer\"")
       ->type_name("SINK")
-      ->check(CLI::IsMember({"trace", "x11"}));
+      ->check(CLI::IsMember({"trace", "x11", "uinput"}));
 
   try {
     app.parse(argc, argv);
@@ -159,6 +168,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   options.usb = usb == "libusb" ? UsbBackendKind::kLibusb : UsbBackendKind::kSimulated;
   options.record = given("--record", record);
   options.desktop = desktop == "x11" ? DesktopKind::kX11 : DesktopKind::kSimulated;
-  options.deliver = deliver == "x11" ? DeliveryKind::kX11 : DeliveryKind::kTrace;
+  options.deliver = deliver == "x11"      ? DeliveryKind::kX11
+                    : deliver == "uinput" ? DeliveryKind::kUinput
+                                          : DeliveryKind::kTrace;
   return {options, kExitSuccess};
 }

@@ -16,9 +16,9 @@ enum class UsbBackendKind { kSimulated, kLibusb };
 // session on $DISPLAY.
 enum class DesktopKind { kSimulated, kX11 };
 
-// Where the add-on's input events go besides the trace: nowhere else, or into the X session
-// through XTest.
-enum class DeliveryKind { kTrace, kX11 };
+// Where the add-on's input events go besides the trace: nowhere else, into the X session through
+// XTest, or to the desktop (whichever it is) through a uinput virtual pointer.
+enum class DeliveryKind { kTrace, kX11, kUinput };
 
 struct Options {
   std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)

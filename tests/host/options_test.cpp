@@ -45,6 +45,16 @@ TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
   EXPECT_EQ(options.deliver, DeliveryKind::kX11);
 }
 
+TEST(OptionsTest, DeliveryThroughUinputWorksWithScriptsAndLiveMode) {
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--deliver", "uinput", "a.scenario"},
+        std::vector<const char*>{"--usb", "libusb", "--deliver=uinput"}}) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->deliver, DeliveryKind::kUinput);
+  }
+}
+
 TEST(OptionsTest, TakesEveryOption) {
   const Parsed parsed = Parse({"--addon", "/x/scrollwick", "--boot", "b", "--format", "json",
                                "--trace", "t.jsonl", "--dry-run", "-"});
@@ -123,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Conflict{{"--usb", "usb3"}, "usb3"},
         Conflict{{"--browser", "firefox", "-"}, "add --desktop x11"},
         Conflict{{"--desktop", "wayland"}, "wayland"}, Conflict{{"--deliver", "x12"}, "x12"},
-        Conflict{{"--list-devices", "--desktop", "x11"}, "--list-devices"}));
+        Conflict{{"--list-devices", "--desktop", "x11"}, "--list-devices"},
+        Conflict{{"--list-devices", "--deliver", "uinput"}, "--list-devices"}));
 
 class BadOptionTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
@@ -149,7 +160,7 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
         "script-window", "noreply",  "nowait",    "sync",           "advance",   "modifiers",
         "register",      "minimize", "message",   "Exit status",    "SIGHUP",    "SIGTERM",
         "--usb",         "libusb",   "Live mode", "--list-devices", "--record",  "udev",
-        "--desktop",     "x11",      "--browser", "--deliver"}) {
+        "--desktop",     "x11",      "--browser", "--deliver",      "uinput",    "/dev/uinput"}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
   }
 }
