@@ -90,3 +90,22 @@ TEST_F(FrameDeliveryTest, FinishReleasesWhatIsDownAndDropsLaterMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DescriptorWriter, SaysOnceThatFramesCannotBeWritten) {
+  const int read_only = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(read_only, 0);
+  std::vector<int> failures;
+  platform::uinput::DescriptorWriter writer(read_only,
+                                            [&](int error) { failures.push_back(error); });
+  platform::uinput::Frame frame;
+  frame.Add(EV_REL, REL_X, 1);
+  frame.Close();
+  EXPECT_FALSE(writer.Write(frame));
+  EXPECT_FALSE(writer.Write(frame));
+  close(read_only);
+  EXPECT_EQ(failures, std::vector<int>{EBADF});
+}
+
+}  // namespace

@@ -32,6 +32,9 @@ bool DescriptorWriter::Write(const Frame& frame) {
     if (written == static_cast<ssize_t>(size)) return true;
     // A signal before anything was written; uinput never takes part of a frame.
     if (written < 0 && errno == EINTR) continue;
+    const int error = written < 0 ? errno : EIO;
+    if (!failed_once_ && failed_) failed_(error);
+    failed_once_ = true;
     return false;
   }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include <linux/input.h>
@@ -45,11 +46,16 @@ class FrameWriter {
 // Writes each frame to a descriptor with one write(2), as the uinput node takes it.
 class DescriptorWriter final : public FrameWriter {
  public:
-  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  // `failed` hears of the first write that fails, with its errno; the later ones fail quietly, as
+  // a device that took no frame will take none of the next thousand either.
+  explicit DescriptorWriter(int fd, std::function<void(int)> failed = {})
+      : fd_(fd), failed_(std::move(failed)) {}
   bool Write(const Frame& frame) override;
 
  private:
   int fd_;
+  std::function<void(int)> failed_;
+  bool failed_once_ = false;
 };
 
 }  // namespace platform::uinput

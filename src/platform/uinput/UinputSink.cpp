@@ -1,5 +1,9 @@
 #include "platform/uinput/UinputSink.h"
 
+#include <cstring>
+
+#include <fmt/format.h>
+
 namespace platform::uinput {
 
 std::unique_ptr<UinputSink> UinputSink::Open(UinputSettings settings, std::string& error) {
@@ -8,7 +12,15 @@ std::unique_ptr<UinputSink> UinputSink::Open(UinputSettings settings, std::strin
   std::unique_ptr<UinputSink> sink(new UinputSink);
   sink->device_ = VirtualDevice::Create(DescribeVirtualPointer(*layout), settings.node, error);
   if (!sink->device_) return nullptr;
-  sink->writer_ = std::make_unique<DescriptorWriter>(sink->device_->Descriptor());
+  MessageTranslator::Warn warn = settings.delivery.warn;
+  sink->writer_ = std::make_unique<DescriptorWriter>(
+      sink->device_->Descriptor(), [warn, node = settings.node](int error) {
+        if (warn) {
+          warn(
+              fmt::format("cannot write to the virtual pointer through {}: {}; its events are lost",
+                          node, std::strerror(error)));
+        }
+      });
   sink->delivery_ = std::make_unique<FrameDelivery>(std::move(layout), *sink->writer_,
                                                     std::move(settings.delivery));
   return sink;
