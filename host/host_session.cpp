@@ -10,6 +10,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
+#include "uinput_session.h"
 #include "x11_session.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
@@ -62,6 +63,14 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   }
   if (settings.deliver == DeliveryKind::kX11) {
     session->sink_ = OpenX11Sink(error);
+    if (!session->sink_) {
+      exit_code = kExitFailure;
+      return nullptr;
+    }
+  }
+  // So is the virtual pointer: without access to uinput the run does not start either.
+  if (settings.deliver == DeliveryKind::kUinput) {
+    session->sink_ = OpenUinputSink(settings.uinput_node, error);
     if (!session->sink_) {
       exit_code = kExitFailure;
       return nullptr;

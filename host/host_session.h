@@ -35,6 +35,7 @@ struct SessionSettings {
   DesktopKind desktop = DesktopKind::kSimulated;
   std::vector<std::string> browsers;  // the X session's browser classes; none: the defaults
   DeliveryKind deliver = DeliveryKind::kTrace;
+  std::string uinput_node = "/dev/uinput";  // where the virtual pointer is made, with uinput
 };
 
 class HostSession {

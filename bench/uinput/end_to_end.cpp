@@ -25,8 +25,9 @@
 
 #include "intelliDevice/intelliDevice.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "platform/Observer.h"
+#include "platform/EventSink.h"
 #include "platform/Thread.h"
+#include "platform/control/Backends.h"
 #include "platform/uinput/FrameDelivery.h"
 #include "support/BenchPlatform.h"
 #include "support/MotionTag.h"
@@ -51,14 +52,11 @@ class Path {
   virtual std::vector<TaskStats> Workers() const = 0;
 };
 
-// Delivers each enqueued message to the frame writer, as the host's event sink does.
-class DeliveringObserver final : public platform::Observer {
+// The uinput sink with a pipe for its node.
+class PipeSink final : public platform::EventSink {
  public:
-  explicit DeliveringObserver(FrameDelivery& delivery) : delivery_(delivery) {}
-  status_t MessageEnqueued(std::unique_ptr<BMessage> message) override {
-    delivery_.Deliver(*message);
-    return B_OK;
-  }
+  explicit PipeSink(FrameDelivery& delivery) : delivery_(delivery) {}
+  void Deliver(const BMessage& message) override { delivery_.Deliver(message); }
 
  private:
   FrameDelivery& delivery_;
@@ -80,9 +78,9 @@ class AddonPath final : public Path {
         bus_(mice),
         writer_(output),
         delivery_(UsLayout(), writer_, {}),
-        observer_(delivery_) {
+        sink_(delivery_) {
     platform::usb::SetBackend(&bus_);
-    platform::SetObserver(&observer_);
+    platform::SetEventSink(&sink_);
     device_ = std::make_unique<IntelliMouseUSBInputDevice>();
     device_->Start(nullptr, nullptr);
     if (!WaitForTasksNamed(kReaderThreadName, mice, std::chrono::seconds(5))) {
@@ -92,8 +90,8 @@ class AddonPath final : public Path {
   ~AddonPath() override {
     device_->Stop(nullptr, nullptr);
     device_.reset();
+    platform::SetEventSink(nullptr);
     delivery_.Finish();
-    platform::SetObserver(nullptr);
   }
   int ReportWriter(int mouse) const override { return bus_.ReportWriter(mouse); }
   std::vector<TaskStats> Workers() const override { return TasksNamed(kReaderThreadName); }
@@ -103,7 +101,7 @@ class AddonPath final : public Path {
   PipeBus bus_;
   DescriptorWriter writer_;
   FrameDelivery delivery_;
-  DeliveringObserver observer_;
+  PipeSink sink_;
   std::unique_ptr<IntelliMouseUSBInputDevice> device_;
 };
 

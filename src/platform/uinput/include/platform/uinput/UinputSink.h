@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/EventSink.h"
 #include "platform/Message.h"
 #include "platform/uinput/FrameDelivery.h"
 #include "platform/uinput/VirtualPointer.h"
@@ -20,14 +21,14 @@ struct UinputSettings {
   DeliverySettings delivery;
 };
 
-class UinputSink {
+class UinputSink final : public EventSink {
  public:
   // Null, with a message saying what to do about it, when the layout or the device fails.
   static std::unique_ptr<UinputSink> Open(UinputSettings settings, std::string& error);
-  ~UinputSink();
+  ~UinputSink() override;
 
-  // Any thread.
-  void Deliver(const BMessage& message) { delivery_->Deliver(message); }
+  // Any thread; the frame is written before it returns.
+  void Deliver(const BMessage& message) override { delivery_->Deliver(message); }
 
   UinputSink(const UinputSink&) = delete;
   UinputSink& operator=(const UinputSink&) = delete;

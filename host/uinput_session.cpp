@@ -1,0 +1,23 @@
+#include "uinput_session.h"
+
+#include <cstdio>
+
+#ifdef SCROLLWICK_HAVE_UINPUT
+#include "platform/uinput/UinputSink.h"
+#endif
+
+std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node, std::string& error) {
+#ifdef SCROLLWICK_HAVE_UINPUT
+  platform::uinput::UinputSettings settings;
+  settings.node = node;
+  settings.delivery.warn = [](const std::string& warning) {
+    std::fprintf(stderr, "input_server: warning: %s\n", warning.c_str());
+  };
+  return platform::uinput::UinputSink::Open(std::move(settings), error);
+#else
+  (void)node;
+  error =
+      "this input_server was built without uinput delivery (it needs libevdev and libxkbcommon)";
+  return nullptr;
+#endif
+}

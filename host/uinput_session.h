@@ -1,0 +1,13 @@
+// The desktop, whichever it is, as where a run's input events go (--deliver uinput): a virtual
+// input device made through uinput.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/EventSink.h"
+
+// The virtual pointer, made through `node`; null, with `error` naming the node, the reason and the
+// fix, when that cannot be done (or this host was built without libevdev and libxkbcommon), and
+// nothing left set up. Warnings (a character the keyboard layout lacks, say) go to standard error.
+std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node, std::string& error);
