@@ -51,5 +51,10 @@ run() {
   run "$bin/scrollwick_bench_rest" "${quick[@]}"
   run "$bin/scrollwick_bench_memory"
   run "$bin/scrollwick_bench_host_memory"
+  # Delivery to the virtual pointer, where the build has it (libevdev, libxkbcommon).
+  if [ -x "$bin/scrollwick_bench_uinput_cost" ]; then
+    run "$bin/scrollwick_bench_uinput_cost" "${quick[@]}"
+    run "$bin/scrollwick_bench_uinput_end_to_end" "${quick[@]}"
+  fi
   run "$bin/scrollwick_endurance" --seconds "$endurance_seconds" --table
 } | tee "$figures"

@@ -155,7 +155,10 @@ int main(int argc, char** argv) {
   int batch = 2000;
   app.add_option("--rounds", rounds, "Alternating rounds");
   app.add_option("--batch", batch, "Messages per batch");
+  bool quick = false;
+  app.add_flag("--quick", quick, "A short run, to see that it works");
   CLI11_PARSE(app, argc, argv);
+  if (quick) rounds = 21;
 
   std::printf("### Delivering one message\n\n");
   std::printf(

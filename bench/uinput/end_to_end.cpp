@@ -249,7 +249,13 @@ int main(int argc, char** argv) {
   app.add_option("--cpus", cpus, "CPUs the whole process may use (0: all it may)");
   app.add_option("--seconds", seconds, "Seconds of feeding per path, over all rounds");
   app.add_option("--rounds", rounds, "Alternating rounds");
+  bool quick = false;
+  app.add_flag("--quick", quick, "A short run, to see that it works");
   CLI11_PARSE(app, argc, argv);
+  if (quick) {
+    seconds = 2;
+    rounds = 2;
+  }
 
   // The feeder stands for the mice and the kernel, which no reader holds up: it runs above the
   // readers where real-time scheduling is allowed, and sleeps with the finest timer slack.
