@@ -81,6 +81,26 @@ TEST_F(FrameDeliveryTest, FramesFromManyThreadsArriveWholeAndAllOfThem) {
   EXPECT_EQ(per_thread, std::vector<int>(kThreads, kMessages));
 }
 
+TEST_F(FrameDeliveryTest, TheReleaseAtTheEndComesAfterEveryFrameUnderWay) {
+  delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([this] {
+      for (int i = 0; i < 300; ++i) delivery->Deliver(uinput_testing::Motion(1, 0));
+    });
+  }
+  // Finish while the motion goes on; what comes after it is dropped.
+  delivery->Finish();
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<FrameText> frames = Written();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames.front(), FrameText{"EV_KEY BTN_LEFT 1"});
+  EXPECT_EQ(frames.back(), FrameText{"EV_KEY BTN_LEFT 0"});
+  for (size_t i = 1; i + 1 < frames.size(); ++i) {
+    ASSERT_EQ(frames[i], FrameText{"EV_REL REL_X 1"}) << i;
+  }
+}
+
 TEST_F(FrameDeliveryTest, FinishReleasesWhatIsDownAndDropsLaterMessages) {
   delivery->Deliver(MouseDown(B_SECONDARY_MOUSE_BUTTON));
   delivery->Finish();

@@ -1,15 +1,45 @@
 #include "platform/uinput/FrameDelivery.h"
 
+#include <array>
 #include <functional>
+#include <span>
 
 #include "platform/InputServerDevice.h"
 
 namespace platform::uinput {
 
+namespace {
+
+// The frames one message makes: its own, and before it what was open of its source's text.
+class FrameBatch final : public FrameWriter {
+ public:
+  bool Write(const Frame& frame) override {
+    if (count_ == frames_.size()) return false;
+    frames_[count_++] = frame;
+    return true;
+  }
+  std::span<const Frame> Frames() const { return {frames_.data(), count_}; }
+  bool OnlyRelative() const {
+    for (const Frame& frame : Frames()) {
+      for (const input_event& event : frame.Events()) {
+        if (event.type != EV_REL && event.type != EV_SYN) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::array<Frame, 2> frames_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
 FrameDelivery::FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter& out,
                              DeliverySettings settings)
     : layout_(std::move(layout)),
       text_pause_(settings.text_pause),
+      out_(out),
       tracker_(out),
       translator_(*layout_, std::move(settings.warn)),
       text_flusher_([this] { FlushQuietText(); }) {}
@@ -23,19 +53,32 @@ void FrameDelivery::Deliver(const BMessage& message) {
   // Only a key's byte can open a text; motion need not pay for the clock.
   const auto now = message.what == B_KEY_DOWN ? MessageTranslator::Clock::now()
                                               : MessageTranslator::Clock::time_point();
-  std::lock_guard lock(mutex_);
+  FrameBatch batch;
+  std::unique_lock lock(mutex_);
   if (finished_) return;
   const bool text_was_open = translator_.OldestOpenText().has_value();
-  translator_.Translate(message, source, now, tracker_);
+  translator_.Translate(message, source, now, batch);
   // The flusher only needs waking when it has no deadline yet.
   if (!text_was_open && translator_.OldestOpenText()) text_opened_.notify_one();
+  if (batch.Frames().empty()) return;
+  if (!batch.OnlyRelative()) {
+    for (const Frame& frame : batch.Frames()) WriteHeld(frame);
+    return;
+  }
+  ++writing_;
+  lock.unlock();
+  for (const Frame& frame : batch.Frames()) out_.Write(frame);
+  lock.lock();
+  if (--writing_ == 0 && finished_) written_.notify_all();
 }
 
 void FrameDelivery::Finish() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (finished_) return;
     finished_ = true;
+    // The releases come after every frame already under way.
+    written_.wait(lock, [this] { return writing_ == 0; });
     translator_.FlushAllText(tracker_);
     tracker_.ReleaseAll();
   }

@@ -5,6 +5,7 @@
 // for the largest one (a character flushed with the next, each with its modifiers).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,15 @@ namespace platform::uinput {
 class Frame {
  public:
   static constexpr size_t kCapacity = 32;
+
+  Frame() = default;
+  // Copies take the events in use only: the rest was never written.
+  Frame(const Frame& other) { *this = other; }
+  Frame& operator=(const Frame& other) {
+    count_ = other.count_;
+    std::copy_n(other.events_.begin(), count_, events_.begin());
+    return *this;
+  }
 
   // False, and nothing added, when the frame is full (kept one slot for SYN_REPORT).
   bool Add(uint16_t type, uint16_t code, int32_t value);

@@ -1,7 +1,12 @@
-// Messages to frames on one writer, from any number of enqueueing threads at once: the translator
-// and the writer behind one lock, and a thread of its own that types a text's unfinished UTF-8
-// sequence as Latin-1 once its source has been quiet for a moment (a text may end on such a
-// byte, and nothing else would come to end it).
+// Messages to frames on one writer, from any number of enqueueing threads at once, and a thread of
+// its own that types a text's unfinished UTF-8 sequence as Latin-1 once its source has been quiet
+// for a moment (a text may end on such a byte, and nothing else would come to end it).
+//
+// The translator works under one lock. Frames that press or release something are written under
+// it too, so the device sees presses and releases in the order the buttons' state went through
+// them and the tracker knows what is down. Motion and wheel frames, the many, are written after
+// the lock is let go: relative moves add up in any order, each frame is one write(2) that the
+// node takes whole, and four mice's readers then do not queue behind each other's system calls.
 #pragma once
 
 #include <chrono>
@@ -43,15 +48,20 @@ class FrameDelivery {
 
  private:
   void FlushQuietText();
+  // With mutex_ held.
+  void WriteHeld(const Frame& frame) { tracker_.Write(frame); }
 
   const std::unique_ptr<KeyboardLayout> layout_;
   const std::chrono::milliseconds text_pause_;
 
   std::mutex mutex_;
   std::condition_variable text_opened_;
+  FrameWriter& out_;
   PressTracker tracker_;
   MessageTranslator translator_;
   bool finished_ = false;
+  int writing_ = 0;  // relative frames being written outside the lock
+  std::condition_variable written_;
 
   std::thread text_flusher_;  // last: it starts once everything it uses is there
 };
