@@ -174,6 +174,7 @@ struct Totals {
   double feeding_seconds = 0;
   int64 worker_cpu = 0, process_cpu = 0;
   bool drained = true;
+  bool feeder_real_time = true;
 };
 
 void SleepUntil(int64 nanos) {
@@ -183,11 +184,60 @@ void SleepUntil(int64 nanos) {
   }
 }
 
+// Where the threads run: the feeder (which stands for the mice and the kernel) and the collector
+// (the desktop reading the node) on CPUs of their own, the path's threads on the ones under test.
+struct Placement {
+  std::vector<int> feeder, collector, tested;  // all empty: wherever the kernel puts them
+  std::string note = "threads where the kernel put them";
+};
+
+Placement Place(int tested_count) {
+  const std::vector<int> allowed = AllowedCpus();
+  Placement placement;
+  if (tested_count <= 0) return placement;
+  if (allowed.size() < static_cast<size_t>(tested_count) + 2) {
+    throw std::runtime_error("needs " + std::to_string(tested_count + 2) + " CPUs, has " +
+                             std::to_string(allowed.size()));
+  }
+  placement.feeder = {allowed[0]};
+  placement.collector = {allowed[1]};
+  placement.tested.assign(allowed.begin() + 2, allowed.begin() + 2 + tested_count);
+  placement.note = "the path's threads on " + std::to_string(tested_count) +
+                   " CPUs, the feeder and the collector on one CPU each besides";
+  return placement;
+}
+
+// The feeder plays the mice, which are never late: while it feeds it runs real-time, above the
+// readers, when the process may (as root). Put back before any thread can inherit it.
+class FeederPriority {
+ public:
+  FeederPriority() {
+    sched_param param{};
+    param.sched_priority = kFeederPriority;
+    raised_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  }
+  ~FeederPriority() {
+    if (!raised_) return;
+    sched_param param{};
+    sched_setscheduler(0, SCHED_OTHER, &param);
+  }
+  bool Raised() const { return raised_; }
+  static constexpr int kFeederPriority = 10;
+
+ private:
+  bool raised_ = false;
+};
+
 // One round: `beats` beats at `rate`, one report to every mouse per beat.
 template <typename PathType>
-void Round(int mice, int rate, size_t beats, Totals& totals, std::string* policies) {
+void Round(int mice, int rate, size_t beats, const Placement& placement, Totals& totals,
+           std::string* policies) {
+  // Threads take the CPUs of the thread that starts them.
+  if (!placement.tested.empty()) AllowThreadOn(0, placement.collector);
   FrameCollector collector(mice, beats);
+  if (!placement.tested.empty()) AllowThreadOn(0, placement.tested);
   PathType path(mice, collector.FrameWriter());
+  if (!placement.tested.empty()) AllowThreadOn(0, placement.feeder);
   if (policies != nullptr && !path.Workers().empty()) {
     const TaskStats& reader = path.Workers().front();
     *policies = DescribePolicy(reader.policy, reader.priority);
@@ -197,6 +247,8 @@ void Round(int mice, int rate, size_t beats, Totals& totals, std::string* polici
   const std::vector<TaskStats> before = path.Workers();
   const int64 process_start = ProcessCpuNanos();
   const int64 start = MonotonicNanos() + 1'000'000;
+  FeederPriority priority;
+  if (!priority.Raised()) totals.feeder_real_time = false;
   for (size_t beat = 0; beat < beats; ++beat) {
     due[beat] = start + static_cast<int64>(beat) * period;
     if (MonotonicNanos() < due[beat]) {
@@ -246,7 +298,9 @@ int main(int argc, char** argv) {
   double seconds = 12;
   app.add_option("--mice", mice, "Mice, each with its own pipe and reader");
   app.add_option("--rate", rate, "Reports per second per mouse");
-  app.add_option("--cpus", cpus, "CPUs the whole process may use (0: all it may)");
+  app.add_option("--cpus", cpus,
+                 "CPUs for the path's threads; the feeder and the collector get one more each (0: "
+                 "all threads wherever the kernel puts them)");
   app.add_option("--seconds", seconds, "Seconds of feeding per path, over all rounds");
   app.add_option("--rounds", rounds, "Alternating rounds");
   bool quick = false;
@@ -257,37 +311,34 @@ int main(int argc, char** argv) {
     rounds = 2;
   }
 
-  // The feeder stands for the mice and the kernel, which no reader holds up: it runs above the
-  // readers where real-time scheduling is allowed, and sleeps with the finest timer slack.
+  // The feeder sleeps with the finest timer slack: the default of 50 µs would blur a 125 µs beat.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  const sched_param feeder_priority{10};
-  const bool feeder_real_time = sched_setscheduler(0, SCHED_FIFO, &feeder_priority) == 0;
-  std::string placement = "all the CPUs the process may use";
-  if (cpus > 0) {
-    if (!RestrictToCpus(cpus)) {
-      std::fprintf(stderr, "cannot restrict the process to %d CPUs\n", cpus);
-      return 1;
-    }
-    placement = std::to_string(cpus) + " CPUs";
+  Placement placement;
+  try {
+    placement = Place(cpus);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "uinput end to end: %s\n", error.what());
+    return 1;
   }
   const size_t beats = static_cast<size_t>(rate * seconds / rounds);
   Totals addon, forwarder;
   std::string policies;
   for (int round = 0; round < rounds; ++round) {
-    Round<AddonPath>(mice, rate, beats, addon, round == 0 ? &policies : nullptr);
-    Round<ForwarderPath>(mice, rate, beats, forwarder, nullptr);
+    Round<AddonPath>(mice, rate, beats, placement, addon, round == 0 ? &policies : nullptr);
+    Round<ForwarderPath>(mice, rate, beats, placement, forwarder, nullptr);
   }
 
   std::printf("### End to end: input frame to the virtual pointer's frame\n\n");
   std::printf(
-      "%d mice at %d reports/s each, %d alternating rounds of %.1f s per path, the whole "
-      "process on %s; pipes for the nodes. Latency from each report's due time to its frame "
+      "%d mice at %d reports/s each, %d alternating rounds of %.1f s per path, %s; pipes for "
+      "the nodes. Latency from each report's due time to its frame "
       "read at the output pipe. CPU per report: the path's own threads (the readers with "
       "delivery, or the forwarders), and the whole process (with the feeder and the "
       "collector). Readers, forwarders and collector: %s; feeder: %s. Late beats: scrollwick "
       "%llu, forwarder %llu.%s\n\n",
-      mice, rate, rounds, seconds / rounds, placement.c_str(), policies.c_str(),
-      feeder_real_time ? "SCHED_FIFO priority 10" : "SCHED_OTHER",
+      mice, rate, rounds, seconds / rounds, placement.note.c_str(), policies.c_str(),
+      addon.feeder_real_time && forwarder.feeder_real_time ? "SCHED_FIFO priority 10 while feeding"
+                                                           : "SCHED_OTHER",
       static_cast<unsigned long long>(addon.late_beats),
       static_cast<unsigned long long>(forwarder.late_beats),
       addon.drained && forwarder.drained ? "" : " NOT EVERYTHING ARRIVED.");
