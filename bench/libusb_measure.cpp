@@ -1,10 +1,13 @@
 // Measures the libusb backend with mocked wheel mice, through the whole add-on:
 //   - while the mice are plugged in and idle: CPU time and wake-ups of every thread of the process;
-//   - the time from a report completing at the device to its event reaching the input server.
+//   - the time from a report completing at the device to its event reaching the input server, and
+//     the wake-ups of our threads per report, the reports going to each mouse in turn.
 //
 // Usage: scrollwick_libusb_measure [--mice N] [--idle SECONDS] [--reports N]
 // The mocked device answers over umockdev's socket instead of the kernel, so the latency includes
-// that round trip; the idle figures are those of the real code paths.
+// that round trip, and every usbfs request blocks its thread once or more; those switches are
+// counted apart (IoctlSwitches) and taken out of the wake-ups. The idle figures are those of the
+// real code paths.
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
+#include "libusb/IoctlSwitches.h"
 #include "libusb/mock/MockUsbBus.h"
 #include "platform/Clock.h"
 #include "platform/Message.h"
@@ -127,6 +131,9 @@ int main(int argc, char** argv) {
   const int reports = std::max(10, Argument(argc, argv, "--reports", 5000));
 
   usb_mock::MockUsbBus bus;
+  // The threads there are before libusb and the add-on start (this one, umockdev's, GLib's) are
+  // not ours.
+  const auto not_ours = SampleThreads();
   const auto fixture = usb_mock::ReadRecords(usb_mock::WheelMouseFixturePath());
   bus.Plug(fixture[0]);
   std::vector<usb_mock::MockUsbDevice*> devices = {&bus.Plug(fixture[1])};
@@ -170,12 +177,15 @@ int main(int argc, char** argv) {
                 (sample.cpu_seconds - earlier->second.cpu_seconds) * 1e3);
   }
 
-  // Latency: each report goes to a reader that waits for it, one at a time.
-  usb_mock::MockUsbDevice& mouse = *devices.front();
+  // Latency and wake-ups: each report goes to a reader that waits for it, one at a time, to each
+  // mouse in turn.
   std::vector<double> micros;
   micros.reserve(reports);
+  const auto threads_before = SampleThreads();
+  const auto inside_before = libusb_measure::SwitchesInsideIoctl();
   for (int i = 0; i < reports; ++i) {
-    const uint8_t dx = (i % 2 == 0) ? 0x01 : 0xff;
+    usb_mock::MockUsbDevice& mouse = *devices[static_cast<size_t>(i) % devices.size()];
+    const uint8_t dx = ((i / mice) % 2 == 0) ? 0x01 : 0xff;
     const auto sent = Clock::now();
     mouse.QueueReport({0x00, dx, 0x00, 0x00});
     Clock::time_point arrived;
@@ -189,6 +199,29 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  const auto threads_after = SampleThreads();
+  const auto inside_after = libusb_measure::SwitchesInsideIoctl();
+  const auto inside = [](const std::map<int, long>& counts, int tid) {
+    auto found = counts.find(tid);
+    return found != counts.end() ? found->second : 0L;
+  };
+  std::printf("%d reports, %d to each of %d mice in turn: wake-ups of our threads\n", reports,
+              reports / mice, mice);
+  std::printf("  %-18s %8s %14s %10s %10s\n", "thread", "switches", "inside ioctl", "wake-ups",
+              "per report");
+  long our_wakeups = 0;
+  for (const auto& [tid, sample] : threads_after) {
+    auto earlier = threads_before.find(tid);
+    if (earlier == threads_before.end() || not_ours.count(tid) != 0) continue;
+    const long switches = sample.switches - earlier->second.switches;
+    const long in_ioctl = inside(inside_after, tid) - inside(inside_before, tid);
+    our_wakeups += switches - in_ioctl;
+    std::printf("  %-18s %8ld %14ld %10ld %10.2f\n", sample.name.c_str(), switches, in_ioctl,
+                switches - in_ioctl, static_cast<double>(switches - in_ioctl) / reports);
+  }
+  std::printf(
+      "  all our threads: %.2f wake-ups per report (outside the mock's ioctl round trips)\n",
+      static_cast<double>(our_wakeups) / reports);
   std::sort(micros.begin(), micros.end());
   const auto at = [&](double quantile) {
     return micros[static_cast<size_t>(quantile * static_cast<double>(micros.size() - 1))];
