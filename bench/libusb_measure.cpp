@@ -3,7 +3,11 @@
 //   - the time from a report completing at the device to its event reaching the input server, and
 //     the wake-ups of our threads per report, the reports going to each mouse in turn.
 //
-// Usage: scrollwick_libusb_measure [--mice N] [--idle SECONDS] [--reports N]
+// Usage: scrollwick_libusb_measure [--mice N] [--idle SECONDS] [--reports N] [--rate PER_SECOND]
+// Reports go out on a steady beat (250 a second by default: a report costs umockdev a few hundred
+// microseconds of round trips, so a faster beat would find the last one still under way),
+// each one only after the previous one's event has arrived and its reader waits again, and the
+// latency counts from each beat's due time.
 // The mocked device answers over umockdev's socket instead of the kernel, so the latency includes
 // that round trip, and every usbfs request blocks its thread once or more; those switches are
 // counted apart (IoctlSwitches) and taken out of the wake-ups. The idle figures are those of the
@@ -34,6 +38,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/Observer.h"
 #include "platform/usb/libusb/LibusbBackend.h"
+#include "support/Pacer.h"
 
 namespace {
 
@@ -120,8 +125,10 @@ int Argument(int argc, char** argv, const std::string& name, int fallback) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word != "--mice" && word != "--idle" && word != "--reports") {
-      std::fprintf(stderr, "usage: %s [--mice N] [--idle SECONDS] [--reports N]\n", argv[0]);
+    if (word != "--mice" && word != "--idle" && word != "--reports" && word != "--rate") {
+      std::fprintf(stderr,
+                   "usage: %s [--mice N] [--idle SECONDS] [--reports N] [--rate PER_SECOND]\n",
+                   argv[0]);
       return 2;
     }
     ++i;
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
   const int mice = std::max(1, Argument(argc, argv, "--mice", 2));
   const int idle_seconds = std::max(1, Argument(argc, argv, "--idle", 5));
   const int reports = std::max(10, Argument(argc, argv, "--reports", 5000));
+  const int rate = std::clamp(Argument(argc, argv, "--rate", 250), 1, 100000);
 
   usb_mock::MockUsbBus bus;
   // The threads there are before libusb and the add-on start (this one, umockdev's, GLib's) are
@@ -169,13 +177,16 @@ int main(int argc, char** argv) {
   std::printf("idle with %d mice for %d s: process CPU %.3f ms (%.4f %% of one core)\n", mice,
               idle_seconds, cpu_idle * 1e3, 100.0 * cpu_idle / idle_seconds);
   std::printf("  %-18s %8s %10s\n", "thread", "wake-ups", "CPU ms");
+  long idle_wakeups = 0;
   for (const auto& [tid, sample] : after) {
     auto earlier = before.find(tid);
     if (earlier == before.end()) continue;
-    std::printf("  %-18s %8ld %10.1f\n", sample.name.c_str(),
-                sample.switches - earlier->second.switches,
+    const long switches = sample.switches - earlier->second.switches;
+    if (not_ours.count(tid) == 0) idle_wakeups += switches;
+    std::printf("  %-18s %8ld %10.1f\n", sample.name.c_str(), switches,
                 (sample.cpu_seconds - earlier->second.cpu_seconds) * 1e3);
   }
+  std::printf("  all our threads: %ld wake-ups while idle\n", idle_wakeups);
 
   // Latency and wake-ups: each report goes to a reader that waits for it, one at a time, to each
   // mouse in turn.
@@ -183,30 +194,37 @@ int main(int argc, char** argv) {
   micros.reserve(reports);
   const auto threads_before = SampleThreads();
   const auto inside_before = libusb_measure::SwitchesInsideIoctl();
+  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / rate));
+  const auto load_begins = Clock::now();
   for (int i = 0; i < reports; ++i) {
+    pacer.WaitForNextBeat();
+    const Clock::time_point due{std::chrono::nanoseconds(pacer.DueNanos())};
     usb_mock::MockUsbDevice& mouse = *devices[static_cast<size_t>(i) % devices.size()];
     const uint8_t dx = ((i / mice) % 2 == 0) ? 0x01 : 0xff;
-    const auto sent = Clock::now();
     mouse.QueueReport({0x00, dx, 0x00, 0x00});
     Clock::time_point arrived;
     if (!observer.WaitFor(static_cast<size_t>(i) + 1, arrived)) {
       std::fprintf(stderr, "report %d made no event\n", i);
       return 1;
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
+    micros.push_back(std::chrono::duration<double, std::micro>(arrived - due).count());
     if (!mouse.WaitForReader()) {
       std::fprintf(stderr, "the reader did not come back after report %d\n", i);
       return 1;
     }
   }
+  const double load_seconds = std::chrono::duration<double>(Clock::now() - load_begins).count();
   const auto threads_after = SampleThreads();
   const auto inside_after = libusb_measure::SwitchesInsideIoctl();
   const auto inside = [](const std::map<int, long>& counts, int tid) {
     auto found = counts.find(tid);
     return found != counts.end() ? found->second : 0L;
   };
-  std::printf("%d reports, %d to each of %d mice in turn: wake-ups of our threads\n", reports,
-              reports / mice, mice);
+  std::printf(
+      "%d reports, %d to each of %d mice in turn, offered %d/s, achieved %.0f/s, %llu beats "
+      "reached more than a period late: wake-ups of our threads\n",
+      reports, reports / mice, mice, rate, reports / load_seconds,
+      static_cast<unsigned long long>(pacer.BeatsBehind()));
   std::printf("  %-18s %8s %14s %10s %10s\n", "thread", "switches", "inside ioctl", "wake-ups",
               "per report");
   long our_wakeups = 0;
@@ -227,7 +245,8 @@ int main(int argc, char** argv) {
     return micros[static_cast<size_t>(quantile * static_cast<double>(micros.size() - 1))];
   };
   std::printf(
-      "report to event over %d reports: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+      "report to event, from each beat's due time, over %d reports: median %.1f us, p90 %.1f us, "
+      "p99 %.1f us, max %.1f us\n",
       reports, at(0.5), at(0.9), at(0.99), micros.back());
 
   // Stopping with every reader waiting: each transfer is cancelled, each mouse handed back.
