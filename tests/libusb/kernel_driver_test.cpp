@@ -39,7 +39,7 @@ TEST_P(KernelDriverTest, IsDetachedWhileReadAndGivenBackAfter) {
   EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
   EXPECT_FALSE(mouse.IsClaimed(0));
   EXPECT_THAT(mouse.Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000",
-                                         "discard 81", "release 0", "attach 0"));
+                                         "discard 81", "discard 81", "release 0", "attach 0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,11 +101,11 @@ TEST_F(ReaderEndTest, StopWithNothingPendingCancelsTheWaitingTransfer) {
   ASSERT_TRUE(mouse.WaitForReader());
 
   StopAddOn();
-  // Stop returns with the reader ended: its transfer, which had no time-out, was discarded.
+  // Stop returns with the reader ended: both its transfers, which had no time-out, were discarded.
   EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
-  EXPECT_THAT(mouse.Calls(), ::testing::Contains("discard 81"));
+  EXPECT_THAT(mouse.Calls(), ::testing::Contains("discard 81").Times(2));
   EXPECT_EQ(mouse.UrbsInFlight(), 0u);
-  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), 1u);
+  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), usb_mock::kReaderRequests);
   EXPECT_TRUE(mouse.WaitUntilClosed()) << mouse.OpenDescriptors() << " " << mouse.UrbsInFlight();
 }
 
@@ -121,8 +121,8 @@ TEST_F(ReaderEndTest, ProtocolRequestRunsWhileTheReaderWaits) {
   ASSERT_TRUE(recorder.WaitForLines("control 001/002", 2));
   EXPECT_THAT(mouse.Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000",
                                          "control 21 0b 0001 0000 0000"));
-  // The reader's transfer was never disturbed, and still delivers.
-  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), 1u);
+  // The reader's transfers were never disturbed, and still deliver.
+  EXPECT_EQ(mouse.InterruptRequestsSubmitted(), usb_mock::kReaderRequests);
   Send(mouse, {0x00, 0x00, 0x00, 0x01});
   EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y:float=-2")));
 }

@@ -339,9 +339,13 @@ void MockUsbDevice::QueueReport(std::vector<uint8_t> bytes) {
 bool MockUsbDevice::WaitForReader(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, bound, [this] {
-    return reports_.empty() && std::any_of(urbs_.begin(), urbs_.end(), [](const Urb& urb) {
-             return !urb.done && urb.type == USBDEVFS_URB_TYPE_INTERRUPT;
-           });
+    size_t waiting = 0;
+    for (const Urb& urb : urbs_) {
+      if (urb.type != USBDEVFS_URB_TYPE_INTERRUPT) continue;
+      if (urb.done) return false;
+      ++waiting;
+    }
+    return reports_.empty() && waiting >= kReaderRequests;
   });
 }
 
@@ -413,6 +417,11 @@ size_t MockUsbDevice::UrbsInFlight() const {
 size_t MockUsbDevice::InterruptRequestsSubmitted() const {
   std::lock_guard lock(mutex_);
   return interrupt_requests_;
+}
+
+size_t MockUsbDevice::ReportsQueued() const {
+  std::lock_guard lock(mutex_);
+  return reports_.size();
 }
 
 std::string MockUsbDevice::KernelDriver(int interface) const {

@@ -27,6 +27,8 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 namespace usb_mock {
 
 inline constexpr std::chrono::seconds kWaitBound{5};
+// How many interrupt IN requests the backend keeps submitted while a reader waits.
+inline constexpr size_t kReaderRequests = 2;
 
 class MockUsbDevice {
  public:
@@ -40,8 +42,9 @@ class MockUsbDevice {
 
   // The next interrupt IN request completes with these bytes: the one waiting now, or the next.
   void QueueReport(std::vector<uint8_t> bytes);
-  // Until an interrupt IN request waits and every queued report has been taken. False when that
-  // did not happen within the bound.
+  // Until the reader waits again with all its interrupt IN requests submitted, every queued
+  // report taken and every answer reaped: the reader has handled all that was sent. False when
+  // that did not happen within the bound.
   bool WaitForReader(std::chrono::milliseconds bound = kWaitBound);
   // Until no request is submitted and unreaped and nothing in the process has the node open.
   bool WaitUntilClosed(std::chrono::milliseconds bound = kWaitBound);
@@ -55,6 +58,7 @@ class MockUsbDevice {
   std::vector<std::string> Calls() const;
   size_t UrbsInFlight() const;  // submitted and not yet reaped
   size_t InterruptRequestsSubmitted() const;
+  size_t ReportsQueued() const;  // sent while no request was waiting
   // How many descriptors of this process, besides the mock's own, have the node open.
   int OpenDescriptors() const;
   std::string KernelDriver(int interface) const;  // empty when none is bound

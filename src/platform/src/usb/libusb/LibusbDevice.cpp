@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "usb/libusb/LibusbPipe.h"
 #include "usb/libusb/LibusbSession.h"
 #include "usb/libusb/LibusbTransfer.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // A device that does not answer a control request within this long is treated as refusing it.
 constexpr unsigned int kControlTimeoutMs = 1000;
-constexpr unsigned int kNoTimeout = 0;
 
 constexpr uint8 kRecipientMask = 0x1f;
 
@@ -38,6 +38,22 @@ ConfigurationDescriptor Convert(const libusb_config_descriptor& config) {
   return configuration;
 }
 
+// The same device as `device` (the same bus and address) in another context, referenced; null when
+// it is not there any more.
+libusb_device* SameDeviceIn(libusb_context* context, libusb_device* device) {
+  libusb_device** devices = nullptr;
+  const ssize_t count = libusb_get_device_list(context, &devices);
+  libusb_device* same = nullptr;
+  for (ssize_t i = 0; i < count && same == nullptr; ++i) {
+    if (libusb_get_bus_number(devices[i]) == libusb_get_bus_number(device) &&
+        libusb_get_device_address(devices[i]) == libusb_get_device_address(device)) {
+      same = libusb_ref_device(devices[i]);
+    }
+  }
+  if (count >= 0) libusb_free_device_list(devices, 1);
+  return same;
+}
+
 }  // namespace
 
 std::string LibusbDeviceName(libusb_device* device) {
@@ -54,8 +70,10 @@ LibusbDevice::LibusbDevice(std::shared_ptr<LibusbSession> session, libusb_device
 
 LibusbDevice::~LibusbDevice() {
   if (handle_ != nullptr) {
+    pipes_.clear();
     GiveInterfacesBack();
     libusb_close(handle_);
+    libusb_exit(context_);
   }
   libusb_unref_device(device_);
 }
@@ -80,11 +98,18 @@ status_t LibusbDevice::Open() {
   std::lock_guard lock(interfaces_mutex_);
   if (handle_ != nullptr) return B_OK;
   if (descriptor_status_ != B_OK) return descriptor_status_;
-  const int result = libusb_open(device_, &handle_);
+  libusb_context* context = nullptr;
+  int result = libusb_init(&context);
+  if (result != LIBUSB_SUCCESS) return StatusFromError(result);
+  libusb_device* same = SameDeviceIn(context, device_);
+  result = same != nullptr ? libusb_open(same, &handle_) : LIBUSB_ERROR_NO_DEVICE;
+  if (same != nullptr) libusb_unref_device(same);
   if (result != LIBUSB_SUCCESS) {
     handle_ = nullptr;
+    libusb_exit(context);
     return StatusFromError(result);
   }
+  context_ = context;
   int value = 0;
   if (libusb_get_configuration(handle_, &value) == LIBUSB_SUCCESS) {
     const auto& configurations = descriptor_.configurations;
@@ -200,7 +225,7 @@ status_t LibusbDevice::ControlTransfer(uint8 request_type, uint8 request, uint16
   transfer.PrepareControl(handle_, buffer.data(), kControlTimeoutMs);
   const int submitted = transfer.Submit();
   if (submitted != LIBUSB_SUCCESS) return StatusFromError(submitted);
-  transfer.Wait();
+  transfer.Wait(context_);
   const status_t status = StatusFromTransfer(transfer.Status());
   if (status == B_OK && device_to_host && length > 0) {
     std::memcpy(data, buffer.data() + LIBUSB_CONTROL_SETUP_SIZE,
@@ -213,40 +238,37 @@ status_t LibusbDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 leng
                                          uint32* actual_length) {
   if (handle_ == nullptr) return B_NO_INIT;
   {
-    std::lock_guard lock(transfers_mutex_);
-    if (canceled_.count(endpoint) != 0) return B_CANCELED;
+    std::unique_lock lock(transfers_mutex_);
+    if (canceled_.count(endpoint) != 0) return EndCanceled(endpoint, lock);
   }
   // A device we may not take never sends us a report: the reader waits, at no cost, until it is
   // ended, rather than failing again and again.
   const int interface = InterfaceOfEndpoint(endpoint);
   if (interface >= 0 && TakeInterface(interface) != B_OK) return WaitForCancellation(endpoint);
 
-  LibusbTransfer transfer;
-  transfer.PrepareInterrupt(handle_, endpoint, data, length, kNoTimeout);
+  InterruptPipe* pipe = nullptr;
+  std::unique_ptr<InterruptPipe> replaced;
   {
-    // Submitting and listing happen under the lock CancelTransfers takes, so a cancellation
-    // either comes first and is seen here, or finds the transfer listed.
-    std::lock_guard lock(transfers_mutex_);
-    if (canceled_.count(endpoint) != 0) return B_CANCELED;
-    const int submitted = transfer.Submit();
-    if (submitted != LIBUSB_SUCCESS) return StatusFromError(submitted);
-    in_flight_.emplace(endpoint, &transfer);
+    // Made and cancelled under the same lock, so a cancellation either comes first and is seen
+    // here, or finds the pipe.
+    std::unique_lock lock(transfers_mutex_);
+    if (canceled_.count(endpoint) != 0) return EndCanceled(endpoint, lock);
+    auto& slot = pipes_[endpoint];
+    if (slot && slot->Length() != length) replaced = std::move(slot);
+    if (!slot) slot = std::make_unique<InterruptPipe>(context_, handle_, endpoint, length);
+    pipe = slot.get();
   }
-  transfer.Wait();
-  {
-    std::lock_guard lock(transfers_mutex_);
-    for (auto [it, end] = in_flight_.equal_range(endpoint); it != end; ++it) {
-      if (it->second == &transfer) {
-        in_flight_.erase(it);
-        break;
-      }
-    }
-    // A report that raced the cancellation is dropped: the reader is on its way out.
-    if (canceled_.count(endpoint) != 0) return B_CANCELED;
-  }
-  const status_t status = StatusFromTransfer(transfer.Status());
-  if (status == B_OK && actual_length != nullptr) *actual_length = transfer.ActualLength();
-  return status;
+  replaced.reset();
+  return pipe->Read(data, actual_length);
+}
+
+// The pipe's read, once cancelled, returns only when the device has given back every request.
+status_t LibusbDevice::EndCanceled(uint8 endpoint, std::unique_lock<std::mutex>& lock) {
+  auto pipe = pipes_.find(endpoint);
+  if (pipe == pipes_.end()) return B_CANCELED;
+  InterruptPipe* canceled = pipe->second.get();
+  lock.unlock();
+  return canceled->Read(nullptr, nullptr);
 }
 
 status_t LibusbDevice::WaitForCancellation(uint8 endpoint) {
@@ -259,7 +281,8 @@ void LibusbDevice::CancelTransfers(uint8 endpoint) {
   {
     std::lock_guard lock(transfers_mutex_);
     canceled_.insert(endpoint);
-    for (auto [it, end] = in_flight_.equal_range(endpoint); it != end; ++it) it->second->Cancel();
+    auto pipe = pipes_.find(endpoint);
+    if (pipe != pipes_.end()) pipe->second->Cancel();
   }
   canceled_changed_.notify_all();
 }

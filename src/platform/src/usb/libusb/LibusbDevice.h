@@ -6,6 +6,11 @@
 // an interface, and an interface is taken from its kernel driver only when a transfer first needs
 // it, only when no other interface of the device has a kernel driver, and it is given back when
 // the device is closed.
+//
+// An opened device has a libusb context of its own, whose events only the threads that wait for
+// the device's transfers handle: a report wakes its reader and nobody else, and a reader that is
+// busy (a button's shell command can run for seconds) holds up no other device and no hot-plug,
+// which the session's context and thread handle.
 #pragma once
 
 #include <libusb.h>
@@ -22,8 +27,8 @@
 
 namespace platform::usb {
 
+class InterruptPipe;
 class LibusbSession;
-class LibusbTransfer;
 
 // "001/002": bus and address, the device's name while it is plugged in.
 std::string LibusbDeviceName(libusb_device* device);
@@ -32,7 +37,8 @@ class LibusbDevice final : public BackendDevice {
  public:
   // Takes a reference on `device` and reads its descriptors, which needs no access to it.
   LibusbDevice(std::shared_ptr<LibusbSession> session, libusb_device* device);
-  // Gives every interface taken back to its kernel driver and closes the device.
+  // Ends every transfer still in flight, gives every interface taken back to its kernel driver and
+  // closes the device.
   ~LibusbDevice() override;
 
   const std::string& Name() const override { return name_; }
@@ -64,7 +70,8 @@ class LibusbDevice final : public BackendDevice {
   DeviceDescriptor descriptor_;
   status_t descriptor_status_;
 
-  libusb_device_handle* handle_ = nullptr;  // set once, by Open
+  libusb_context* context_ = nullptr;       // the device's own; set once, by Open
+  libusb_device_handle* handle_ = nullptr;  // in context_; set once, by Open
   std::atomic<int> active_index_{-1};       // index into descriptor_.configurations
 
   std::mutex interfaces_mutex_;
@@ -74,10 +81,12 @@ class LibusbDevice final : public BackendDevice {
 
   // Until CancelTransfers on the endpoint.
   status_t WaitForCancellation(uint8 endpoint);
+  // B_CANCELED, once nothing of the cancelled endpoint is in flight. Lets go of `lock`.
+  status_t EndCanceled(uint8 endpoint, std::unique_lock<std::mutex>& lock);
 
   std::mutex transfers_mutex_;
   std::condition_variable canceled_changed_;
-  std::multimap<uint8, LibusbTransfer*> in_flight_;
+  std::map<uint8, std::unique_ptr<InterruptPipe>> pipes_;  // by endpoint
   std::set<uint8> canceled_;
 };
 

@@ -13,11 +13,12 @@ namespace platform::usb {
 namespace {
 
 // Long enough that an idle bus never wakes the thread; libusb_interrupt_event_handler ends a wait
-// at once, and transfer time-outs have timers of their own.
+// at once.
 constexpr time_t kIdleWaitSeconds = 3600;
 
-// Completions reach the readers through this thread, so it runs above them where the process may
-// use real-time scheduling, and at normal priority where it may not.
+// Arrivals and removals reach the roster through this thread, so it runs above the readers where
+// the process may use real-time scheduling (a reader spinning on reports delays no hot-plug), and
+// at normal priority where it may not.
 constexpr int32 kEventPriority = B_URGENT_PRIORITY;
 
 void RaisePriority() {

@@ -1,9 +1,11 @@
-// One libusb context and the one thread that handles its events: every transfer completion and
-// every hot-plug callback runs there, and nowhere else.
+// The libusb context that finds devices and hears of their arrivals and removals, and the one
+// thread that handles its events: every hot-plug callback runs there. Transfers are not its
+// business: an opened device has a context of its own, whose events the threads waiting for its
+// transfers handle (see LibusbDevice), so no report passes through this thread.
 //
 // The backend owns the session; each device it hands out keeps it alive too, because the kit
-// deletes devices after the watch has ended and a device needs the event thread until it is
-// closed. The thread ends and is joined when the last owner lets go.
+// deletes devices after the watch has ended and a device's libusb_device belongs to this context.
+// The thread ends and is joined when the last owner lets go.
 #pragma once
 
 #include <libusb.h>

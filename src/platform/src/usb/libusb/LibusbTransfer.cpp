@@ -1,5 +1,8 @@
 #include "usb/libusb/LibusbTransfer.h"
 
+#include <sys/time.h>
+
+#include <atomic>
 #include <new>
 
 namespace platform::usb {
@@ -44,19 +47,39 @@ status_t StatusFromTransfer(libusb_transfer_status status) {
   }
 }
 
+namespace {
+
+// Long enough that an idle wait never wakes; completions and libusb_interrupt_event_handler end
+// the wait, and transfer time-outs have timers of their own.
+constexpr time_t kIdleWaitSeconds = 3600;
+
+}  // namespace
+
+void HandleEventsOnce(libusb_context* context, int* flag) {
+  timeval wait{kIdleWaitSeconds, 0};
+  libusb_handle_events_timeout_completed(context, &wait, flag);
+}
+
+// The flag is a plain int because libusb reads it; our own accesses are atomic, so a callback on
+// one thread and a waiter on another never race.
+void SetFlag(int* flag) {
+  std::atomic_ref<int>(*flag).store(1, std::memory_order_release);
+}
+
+bool FlagIsSet(int* flag) {
+  return std::atomic_ref<int>(*flag).load(std::memory_order_acquire) != 0;
+}
+
+void ClearFlag(int* flag) {
+  std::atomic_ref<int>(*flag).store(0, std::memory_order_relaxed);
+}
+
 LibusbTransfer::LibusbTransfer() : transfer_(libusb_alloc_transfer(0)) {
   if (transfer_ == nullptr) throw std::bad_alloc();
 }
 
 LibusbTransfer::~LibusbTransfer() {
   libusb_free_transfer(transfer_);
-}
-
-void LibusbTransfer::PrepareInterrupt(libusb_device_handle* handle, uint8 endpoint, void* buffer,
-                                      uint32 length, unsigned int timeout_ms) {
-  libusb_fill_interrupt_transfer(transfer_, handle, endpoint, static_cast<unsigned char*>(buffer),
-                                 static_cast<int>(length), &LibusbTransfer::Completed, this,
-                                 timeout_ms);
 }
 
 void LibusbTransfer::PrepareControl(libusb_device_handle* handle, uint8* buffer,
@@ -69,22 +92,14 @@ int LibusbTransfer::Submit() {
   return libusb_submit_transfer(transfer_);
 }
 
-void LibusbTransfer::Wait() {
-  std::unique_lock lock(mutex_);
-  completed_.wait(lock, [this] { return done_; });
+void LibusbTransfer::Wait(libusb_context* context) {
+  while (!FlagIsSet(&done_)) HandleEventsOnce(context, &done_);
 }
 
-void LibusbTransfer::Cancel() {
-  libusb_cancel_transfer(transfer_);
-}
-
-// On the event thread. Notifying under the lock keeps the waiter, which may destroy this object as
-// soon as it sees done_, from returning before notify_all has finished.
+// On whichever thread handles the events. Setting the flag is the last thing done here: the
+// waiter may destroy this object as soon as it sees it.
 void LIBUSB_CALL LibusbTransfer::Completed(libusb_transfer* transfer) {
-  auto* self = static_cast<LibusbTransfer*>(transfer->user_data);
-  std::lock_guard lock(self->mutex_);
-  self->done_ = true;
-  self->completed_.notify_all();
+  SetFlag(&static_cast<LibusbTransfer*>(transfer->user_data)->done_);
 }
 
 }  // namespace platform::usb

@@ -1,14 +1,13 @@
-// One asynchronous libusb transfer that a thread submits and then waits for, and the mapping of
-// libusb's results to the platform's status values.
+// One asynchronous libusb transfer that a thread submits and then waits for, the event handling
+// such a wait does, and the mapping of libusb's results to the platform's status values.
 //
-// Waiting on a completion rather than in libusb's synchronous calls keeps all event handling on
-// the session's thread, and lets another thread cancel the wait with libusb_cancel_transfer.
+// A thread that waits for a transfer handles the events of the transfer's context itself, so the
+// completion wakes that thread and no other. When another thread handles them at the time (the
+// reader, say, while a control request is under way), libusb lets this one wait until that
+// thread's round has run, and take over after it.
 #pragma once
 
 #include <libusb.h>
-
-#include <condition_variable>
-#include <mutex>
 
 #include "platform/SupportDefs.h"
 
@@ -17,6 +16,14 @@ namespace platform::usb {
 status_t StatusFromError(int libusb_error);
 status_t StatusFromTransfer(libusb_transfer_status status);
 
+// Handles `context`'s events, or waits while another thread does, until something happened; returns
+// at once when `*flag` is set, which a completion callback does (with SetFlag). Never times out by
+// itself: an idle wait costs nothing.
+void HandleEventsOnce(libusb_context* context, int* flag);
+void SetFlag(int* flag);
+bool FlagIsSet(int* flag);
+void ClearFlag(int* flag);
+
 class LibusbTransfer {
  public:
   LibusbTransfer();
@@ -24,19 +31,13 @@ class LibusbTransfer {
   LibusbTransfer(const LibusbTransfer&) = delete;
   LibusbTransfer& operator=(const LibusbTransfer&) = delete;
 
-  // `timeout_ms` 0 waits for as long as it takes. The buffer stays the caller's and must outlive
-  // the wait.
-  void PrepareInterrupt(libusb_device_handle* handle, uint8 endpoint, void* buffer, uint32 length,
-                        unsigned int timeout_ms);
-  // `buffer` begins with the setup packet.
+  // `buffer` begins with the setup packet, and must outlive the wait.
   void PrepareControl(libusb_device_handle* handle, uint8* buffer, unsigned int timeout_ms);
 
   // A libusb error code; on success the transfer is in flight until Wait returns.
   int Submit();
-  // Until the completion has been delivered, cancelled or not.
-  void Wait();
-  // Asks libusb to end the transfer early; harmless once it has completed. Any thread.
-  void Cancel();
+  // Until the completion has been delivered, handling `context`'s events meanwhile.
+  void Wait(libusb_context* context);
 
   // After Wait.
   libusb_transfer_status Status() const { return transfer_->status; }
@@ -46,9 +47,7 @@ class LibusbTransfer {
   static void LIBUSB_CALL Completed(libusb_transfer* transfer);
 
   libusb_transfer* const transfer_;
-  std::mutex mutex_;
-  std::condition_variable completed_;
-  bool done_ = false;
+  int done_ = 0;  // set by the callback; libusb reads it too, so a plain int
 };
 
 }  // namespace platform::usb
