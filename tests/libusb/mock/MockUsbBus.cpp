@@ -8,8 +8,7 @@ namespace usb_mock {
 
 MockUsbBus::MockUsbBus() : testbed_(umockdev_testbed_new()) {}
 
-// The testbed goes first: it ends umockdev's worker thread, the only caller of the devices'
-// handlers.
+// The testbed goes first: it ends umockdev's worker thread, the only caller of the devices' handlers.
 MockUsbBus::~MockUsbBus() {
   g_object_unref(testbed_);
   devices_.clear();
