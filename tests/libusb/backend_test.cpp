@@ -135,9 +135,9 @@ TEST_F(LibusbBackendTest, CancellationEndsAWaitingTransferAndStays) {
   EXPECT_EQ(mouse.InterruptRequestsSubmitted(), usb_mock::kReaderRequests);
 }
 
-// A reader away (handling a report, or running a button's command) when it is cancelled: one
-// answer waits unread and one request is in flight. The next read ends at once, the answer is
-// dropped and nothing stays with the device.
+// A reader away (handling a report, or running a button's command) when it is cancelled: the
+// device has answered the request left in flight, and nobody has reaped the answer yet. The next
+// read ends at once, the answer is dropped and nothing stays with the device.
 TEST_F(LibusbBackendTest, CancellationWhileTheReaderIsAwayLeavesNothingInFlight) {
   usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
   StartBackend();
