@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/Thread.h"
+#include "platform/control/BootDirectory.h"
 #include "platform/desktop/Entry.h"
 #include "platform/desktop/Roster.h"
 #include "platform/desktop/Shell.h"
@@ -57,6 +58,26 @@ TEST_F(ProgramsTest, ShellRunsTheExactLineAndWaitsForIt) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(ReadBootFile("/boot/home/out"), "2\n42\n");
   EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+}
+
+TEST_F(ProgramsTest, BootPathsRunInTheBootDirectoryAndAreReportedAsGiven) {
+  desktop().SetDryRun(false);
+  // Found by its /boot path, then by name alone on PATH.
+  WriteScript("/boot/home/config/bin/tell",
+              "printf '%s|\\n' \"$@\" >> '" + Local("home/out") + "'\n");
+  const std::string line = "/boot/home/config/bin/tell /boot/home && tell \"/boot/home/a b\"";
+  const int status = platform::RunShellCommand(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBootFile("/boot/home/out"), Local("home") + "|\n" + Local("home/a b") + "|\n");
+  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+}
+
+TEST_F(ProgramsTest, ALineNamingBootWithoutABootDirectoryIsNotRun) {
+  desktop().SetDryRun(false);
+  platform::ClearBootDirectory();
+  EXPECT_EQ(platform::RunShellCommand("ls /boot/home"), -1);
+  EXPECT_THAT(DesktopEffects(), ElementsAre("system ls /boot/home"));
 }
 
 TEST_F(ProgramsTest, ALineThatLooksLikeAnOptionIsStillACommand) {

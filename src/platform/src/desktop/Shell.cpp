@@ -12,6 +12,7 @@
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/LocalPrograms.h"
+#include "platform/desktop/ShellLine.h"
 
 namespace platform {
 
@@ -66,12 +67,18 @@ class SpawnAttributes {
 
 int RunShellLine(const char* command_line) {
   if (command_line == nullptr) return -1;
+  std::optional<ShellInvocation> invocation = PrepareShellInvocation(command_line);
+  if (!invocation) return -1;
+
   // "--" keeps a line that starts with "-" from being read as options of the shell.
   char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("--"),
-                  const_cast<char*>(command_line), nullptr};
+                  invocation->line.data(), nullptr};
+  std::vector<char*> environment = invocation->EnvironmentPointers();
   SpawnAttributes attributes;
   pid_t shell;
-  if (posix_spawn(&shell, kShell, nullptr, attributes.get(), argv, environ) != 0) return -1;
+  if (posix_spawn(&shell, kShell, nullptr, attributes.get(), argv, environment.data()) != 0) {
+    return -1;
+  }
   const bool tracked = desktop::CommandStarted(shell);
   if (!tracked) ::kill(-shell, SIGKILL);  // the host is stopping
   // Waited for without reaping first, so the group is out of the registry before its number is

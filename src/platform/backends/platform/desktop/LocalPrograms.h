@@ -26,6 +26,9 @@ status_t StartDetached(const std::vector<std::string>& argv);
 // or -1 when no shell could be started. The shell starts with no signal blocked and the usual ones
 // at their defaults, whatever the calling thread has set up. Safe to call from several threads at
 // once; each waits only for its own shell.
+// The shell is given the line with its /boot paths mapped into the boot directory, and PATH with
+// the boot directory's home/config/bin first (ShellLine.h); a line naming /boot while there is no
+// boot directory is not run, and the result is -1.
 int RunShellLine(const char* command_line);
 
 }  // namespace platform::desktop
