@@ -39,6 +39,26 @@ std::unique_ptr<BootRoot> BootRoot::Prepare(const std::optional<std::string>& ch
   return root;
 }
 
+bool BootRoot::InstallTools(const std::string& directory, std::string& error) const {
+  const fs::path bin = fs::path(path_) / "home/config/bin";
+  std::error_code failure;
+  fs::create_directories(bin, failure);
+  for (const char* tool : {"clr", "spctrl"}) {
+    const fs::path source = fs::path(directory) / tool;
+    if (failure || !fs::is_regular_file(source)) continue;
+    // Copied aside and renamed, so a tool that is running meanwhile is never half written.
+    const fs::path aside = bin / (std::string(".") + tool + ".new");
+    fs::copy_file(source, aside, fs::copy_options::overwrite_existing, failure);
+    if (!failure) fs::rename(aside, bin / tool, failure);
+  }
+  if (failure) {
+    error =
+        fmt::format("cannot install the media tools in {}: {}", bin.string(), failure.message());
+    return false;
+  }
+  return true;
+}
+
 BootRoot::~BootRoot() {
   if (!temporary_) return;
   std::error_code ignored;

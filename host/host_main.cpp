@@ -82,6 +82,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.desktop = options.desktop;
   settings.browsers = options.browsers;
   settings.deliver = options.deliver;
+  settings.tool_directory = HostDirectory().string();
   return settings;
 }
 

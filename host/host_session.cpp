@@ -26,6 +26,10 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     exit_code = kExitUsage;
     return nullptr;
   }
+  if (settings.tool_directory && !session->boot_->InstallTools(*settings.tool_directory, error)) {
+    exit_code = kExitFailure;
+    return nullptr;
+  }
   if (settings.trace_path) {
     session->trace_file_ = std::fopen(settings.trace_path->c_str(), "we");
     if (session->trace_file_ == nullptr) {

@@ -36,6 +36,9 @@ struct SessionSettings {
   std::vector<std::string> browsers;  // the X session's browser classes; none: the defaults
   DeliveryKind deliver = DeliveryKind::kTrace;
   std::string uinput_node = "/dev/uinput";  // where the virtual pointer is made, with uinput
+  // Where the media tools (clr, spctrl) are, to be copied into the boot directory; none: not
+  // copied.
+  std::optional<std::string> tool_directory;
 };
 
 class HostSession {

@@ -10,6 +10,7 @@ packages=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   libx11-dev libxtst-dev libxres-dev xvfb openbox
   libevdev-dev libxkbcommon-dev xkb-data
+  libsystemd-dev dbus dbus-session-bus-common
 )
 
 missing=()

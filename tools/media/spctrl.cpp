@@ -1,0 +1,6 @@
+// spctrl: the second media player tool of the add-on's buttons, over MPRIS.
+#include "media_tool.h"
+
+int main(int argc, char** argv) {
+  return media_tool::RunMediaTool(media_tool::Tool::kSpctrl, argc, argv);
+}
