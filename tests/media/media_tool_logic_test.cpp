@@ -129,6 +129,10 @@ struct VolumeCase {
   double result;
 };
 
+void PrintTo(const VolumeCase& volume_case, std::ostream* os) {
+  *os << volume_case.current << " by " << volume_case.step;
+}
+
 class SteppedVolumeTest : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(SteppedVolumeTest, StaysWithinRange) {
@@ -141,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, SteppedVolumeTest,
                                            VolumeCase{0.5, -0.05, 0.45},
                                            VolumeCase{0.1, 0.05, 0.15}, VolumeCase{0.98, 0.05, 1.0},
                                            VolumeCase{0.02, -0.05, 0.0}, VolumeCase{1.5, 0.05, 1.5},
-                                           VolumeCase{1.5, -0.05, 1.45}));
+                                           VolumeCase{1.5, -0.05, 1.45}),
+                         [](const auto& info) { return "step" + std::to_string(info.index); });
 
 TEST(MuteTest, SilencesAndKeepsThenGivesItBack) {
   const media_tool::MuteStep silenced = media_tool::Mute(0.7, std::nullopt);
