@@ -2,6 +2,8 @@
 // shows the line as the user wrote it; a line without /boot reaches the shell byte for byte.
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,20 @@ TEST_F(BootLineTest, ALineWithoutBootReachesTheShellUnchanged) {
   const std::vector<std::string> words = host_testing::Lines(host_testing::ReadFile(out));
   ASSERT_FALSE(words.empty());
   EXPECT_EQ(words.back(), line);
+}
+
+// What a user's boot directory held under a tool's name is replaced by the tool itself.
+TEST_F(BootLineTest, TheHostInstallsTheMediaToolsInItsBootDirectory) {
+  const fs::path bin = boot / "home/config/bin";
+  fs::create_directories(bin);
+  host_testing::WriteFile(bin / "clr", "an old clr");
+  const host_testing::ChildResult result = Run("true");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  for (const std::string tool : {CLR_PATH, SPCTRL_PATH}) {
+    const fs::path installed = bin / fs::path(tool).filename();
+    EXPECT_EQ(host_testing::ReadFile(installed), host_testing::ReadFile(tool)) << installed;
+    EXPECT_EQ(access(installed.c_str(), X_OK), 0) << installed;
+  }
 }
 
 }  // namespace

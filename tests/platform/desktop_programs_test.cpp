@@ -73,6 +73,31 @@ TEST_F(ProgramsTest, BootPathsRunInTheBootDirectoryAndAreReportedAsGiven) {
   EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
 }
 
+// The shell itself reads the mapped line: a boot directory with quotes, blanks and an expansion
+// in its name stays one path wherever a line puts it, and nothing in the name runs.
+TEST_F(ProgramsTest, AnAwkwardBootDirectoryIsQuotedWhereverItLands) {
+  desktop().SetDryRun(false);
+  const std::string awkward = boot_directory + "/it's $(touch pwned) \"b\"`touch pwned`";
+  std::filesystem::create_directories(awkward + "/bin");
+  {
+    std::ofstream(awkward + "/bin/tell")
+        << "#!/bin/sh\nprintf '%s|\\n' \"$@\" >> '" << Local("out") << "'\n";
+  }
+  std::filesystem::permissions(awkward + "/bin/tell", std::filesystem::perms::owner_all);
+  platform::SetBootDirectory(awkward);
+  const std::string line = "/boot/bin/tell /boot/a \"/boot/b c\" '/boot/d' X=/boot/e";
+  const int status = platform::RunShellCommand(line.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream out(Local("out"));
+  const std::string written((std::istreambuf_iterator<char>(out)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(written,
+            awkward + "/a|\n" + awkward + "/b c|\n" + awkward + "/d|\nX=" + awkward + "/e|\n");
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_FALSE(LocalExists("pwned"));
+}
+
 TEST_F(ProgramsTest, ALineNamingBootWithoutABootDirectoryIsNotRun) {
   desktop().SetDryRun(false);
   platform::ClearBootDirectory();
