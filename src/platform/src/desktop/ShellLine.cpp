@@ -207,7 +207,7 @@ class Mapper {
     path_may_start_ = false;
     at_ = end;
     if (!root_) {
-      out_.append(run);
+      out_.append(run);  // nothing to map to: the line stays as it is
       return true;
     }
     const std::string inside =
@@ -240,9 +240,7 @@ class Mapper {
 MappedLine MapBootPaths(std::string_view line, const std::optional<std::string>& boot_directory) {
   std::optional<std::string> root = boot_directory;
   while (root && root->size() > 1 && root->back() == '/') root->pop_back();
-  MappedLine mapped = Mapper(line, root).Run();
-  if (!boot_directory) mapped.text = std::string(line);
-  return mapped;
+  return Mapper(line, root).Run();
 }
 
 std::vector<std::string> ShellEnvironment(const char* const* environment,
@@ -286,10 +284,11 @@ std::optional<ShellInvocation> PrepareShellInvocation(const char* line) {
   if (root) {
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(*root, failure);
-    if (failure)
+    if (failure) {
       root.reset();
-    else
+    } else {
       root = absolute.lexically_normal().string();
+    }
   }
   MappedLine mapped = MapBootPaths(line, root);
   if (mapped.names_boot && !root) return std::nullopt;

@@ -30,7 +30,7 @@ struct MappedLine {
 MappedLine MapBootPaths(std::string_view line, const std::optional<std::string>& boot_directory);
 
 // The environment for a shell line: `environment` (NAME=value entries) with the boot directory's
-// home/config/bin first on PATH, as on the original system, so its tools are found by name.
+// home/config/bin first on PATH, as a boot volume's is, so its tools are found by name.
 // A directory holding ':' cannot be on PATH and is left off.
 std::vector<std::string> ShellEnvironment(const char* const* environment,
                                           const std::optional<std::string>& boot_directory);
