@@ -145,14 +145,17 @@ ScenarioTraces RunTracedScenario(const AddonModule& module,
   MemoryStream text_stream, json_stream;
   const std::unique_ptr<trace::TraceFormat> text_format = trace::MakeTextFormat();
   const std::unique_ptr<trace::TraceFormat> json_format = trace::MakeJsonFormat();
-  trace::TraceWriter text_writer(text_stream.get());
-  trace::TraceWriter json_writer(json_stream.get());
-  trace::TraceObserver text_observer(*text_format, text_writer);
-  trace::TraceObserver json_observer(*json_format, json_writer);
+  trace::TraceWriter text_writer(text_stream.get(), *text_format);
+  trace::TraceWriter json_writer(json_stream.get(), *json_format);
+  trace::TraceObserver text_observer(text_writer);
+  trace::TraceObserver json_observer(json_writer);
   TeeObserver both(text_observer, json_observer);
   ScenarioTraces traces;
   traces.result =
       Run(module, steps, both, [&text_observer] { return text_observer.RegisteredDevice(); });
+  // Everything written, and the writers done with their streams.
+  text_writer.Close();
+  json_writer.Close();
   traces.text = text_stream.Take();
   traces.json = json_stream.Take();
   return traces;

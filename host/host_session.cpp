@@ -47,11 +47,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
   HostSession* self = session.get();
   // A trace that cannot be written ends the run: nobody would see what it does.
-  session->writer_ = std::make_unique<trace::TraceWriter>(session->trace_file_, [self] {
-    self->Cancel();
-    platform::desktop::TerminateCommands();
-  });
-  session->observer_ = std::make_unique<trace::TraceObserver>(*session->format_, *session->writer_);
+  session->writer_ =
+      std::make_unique<trace::TraceWriter>(session->trace_file_, *session->format_, [self] {
+        self->Cancel();
+        platform::desktop::TerminateCommands();
+      });
+  session->observer_ = std::make_unique<trace::TraceObserver>(*session->writer_);
   const bool live = settings.usb == UsbBackendKind::kLibusb;
   session->bus_ =
       live ? HostBus::OpenLive(settings.record_path, error, exit_code) : HostBus::OpenSimulated();
@@ -120,6 +121,10 @@ std::optional<std::string> HostSession::Finish() {
   // does when it goes down.
   if (device_ && runner_ && runner_->Canceled()) device_->Stop();
   if (device_) device_->Unload();
+  // The readers are gone: what they handed over is written, and the writer's thread ends before
+  // the runner its failure callback reaches. Whatever the teardown still traces is written as it
+  // happens.
+  if (writer_) writer_->Close();
   signals_.reset();
   live_.reset();
   runner_.reset();
@@ -150,12 +155,16 @@ std::optional<std::string> HostSession::Finish() {
 
 Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
   if (!runner_) return {Runner::Outcome::kFailed, 0, "live mode runs no script"};
-  return runner_->Run(steps);
+  Runner::Result result = runner_->Run(steps);
+  // The trace up to here comes before whatever the caller says about the run.
+  writer_->Flush();
+  return result;
 }
 
 LiveRun::Result HostSession::RunLive() {
   if (!live_) return {false, "a script's session has no live run"};
   LiveRun::Result result = live_->Run();
+  writer_->Flush();
   if (result.ok && !bus_->RecordingWritten()) {
     result = {false, "the recording could not be written completely"};
   }
@@ -172,7 +181,10 @@ void HostSession::OnSignal(int signal) {
     // Daemons re-read their configuration on a hang-up; for the add-on that is this notice.
     const bool reread =
         live_ ? live_->RereadSettings() : device_->Control(B_MOUSE_ACCELERATION_CHANGED);
-    if (!reread) std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
+    if (!reread) {
+      writer_->Flush();
+      std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
+    }
     return;
   }
   Cancel();
@@ -181,6 +193,7 @@ void HostSession::OnSignal(int signal) {
 }
 
 void HostSession::Abandon() {
+  if (writer_) writer_->Flush();
   if (trace_file_ != nullptr) std::fflush(trace_file_);
   boot_.reset();
 }

@@ -1,4 +1,5 @@
-// The host's observer: every effect the add-on has becomes one trace line, in the chosen format.
+// The host's observer: every effect the add-on has becomes one record for the trace writer, which
+// formats and writes it on its own thread.
 #pragma once
 
 #include <mutex>
@@ -6,15 +7,13 @@
 #include <vector>
 
 #include "platform/control/Observer.h"
-#include "trace/trace_format.h"
 #include "trace/trace_writer.h"
 
 namespace trace {
 
 class TraceObserver final : public platform::Observer {
  public:
-  TraceObserver(const TraceFormat& format, TraceWriter& writer)
-      : format_(format), writer_(writer) {}
+  explicit TraceObserver(TraceWriter& writer) : writer_(writer) {}
 
   // The last device the add-on registered; the host addresses its lifecycle calls to it.
   std::optional<platform::RegisteredDevice> RegisteredDevice() const;
@@ -34,7 +33,6 @@ class TraceObserver final : public platform::Observer {
   void MessageSent(std::string_view signature, const BMessage& message) override;
 
  private:
-  const TraceFormat& format_;
   TraceWriter& writer_;
 
   mutable std::mutex registered_mutex_;

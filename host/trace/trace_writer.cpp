@@ -1,32 +1,196 @@
 #include "trace/trace_writer.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <utility>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trace {
+namespace {
 
-void TraceWriter::WriteLine(std::string_view line) {
+// A regular file takes a batch in one write; a pipe or terminal that others write to as well
+// keeps whole what fits in PIPE_BUF.
+size_t WriteLimit(std::FILE* stream) {
+  const int fd = ::fileno(stream);
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return size_t{1} << 20;
+  return PIPE_BUF;
+}
+
+bool WriteAll(int fd, const char* data, size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t count = ::write(fd, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += count;
+    size -= static_cast<size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+TraceWriter::TraceWriter(std::FILE* stream, const TraceFormat& format, std::function<void()> failed,
+                         WrittenHook written)
+    : stream_(stream),
+      format_(format),
+      failed_(std::move(failed)),
+      written_hook_(std::move(written)),
+      write_limit_(WriteLimit(stream)) {
+  thread_ = std::thread([this] { Run(); });
+  pthread_setname_np(thread_.native_handle(), "trace writer");
+}
+
+TraceWriter::~TraceWriter() {
+  Close();
+}
+
+void TraceWriter::Post(Record record) {
+  std::unique_lock lock(mutex_);
+  if (closed_) {
+    lock.unlock();
+    std::vector<Record> alone;
+    alone.push_back(std::move(record));
+    bool failed;
+    {
+      std::lock_guard write_lock(write_mutex_);
+      WriteBatch(alone, failed);
+    }
+    if (failed && failed_) failed_();
+    return;
+  }
+  queue_.push_back(std::move(record));
+  ++posted_;
+  const bool wake = std::exchange(sleeping_, false);
+  lock.unlock();
+  if (wake) wake_.notify_one();
+}
+
+void TraceWriter::PostAndWait(Record record) {
+  Post(std::move(record));
+  Flush();
+}
+
+void TraceWriter::Flush() {
+  std::unique_lock lock(mutex_);
+  const uint64_t target = posted_;
+  ++flushers_;
+  written_.wait(lock, [&] { return done_ >= target || closed_; });
+  --flushers_;
+}
+
+void TraceWriter::Close() {
   {
     std::lock_guard lock(mutex_);
-    if (error_) return;
-    flockfile(stream_);
-    const bool written = fwrite_unlocked(line.data(), 1, line.size(), stream_) == line.size() &&
-                         fputc_unlocked('\n', stream_) != EOF && fflush_unlocked(stream_) == 0;
-    const int error = errno;
-    funlockfile(stream_);
-    if (written) return;
-    error_ = error != 0 ? error : EIO;
+    if (!thread_.joinable()) return;
+    stopping_ = true;
   }
-  if (failed_) failed_();
+  wake_.notify_one();
+  thread_.join();
+}
+
+void TraceWriter::Run() {
+  std::vector<Record> batch;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (queue_.empty() && !stopping_) {
+      sleeping_ = true;
+      wake_.wait(lock);
+      sleeping_ = false;
+    }
+    if (queue_.empty()) {
+      // Set here, under the lock that found the queue empty, so that a record handed over from
+      // now on is written by its caller and none is left in a queue nobody reads.
+      closed_ = true;
+      written_.notify_all();
+      return;
+    }
+    batch.swap(queue_);
+    lock.unlock();
+    size_t count;
+    bool failed;
+    {
+      std::lock_guard write_lock(write_mutex_);
+      count = WriteBatch(batch, failed);
+    }
+    lock.lock();
+    done_ += count;
+    if (flushers_ > 0) written_.notify_all();
+    // Told once the batch counts as done, so that what the callback ends (a command whose reader
+    // waits for its line, say) is not left waiting on this thread.
+    if (failed && failed_) {
+      lock.unlock();
+      failed_();
+      lock.lock();
+    }
+  }
+}
+
+size_t TraceWriter::WriteBatch(std::vector<Record>& batch, bool& first_failure) {
+  const size_t count = batch.size();
+  first_failure = false;
+  bool writing;
+  {
+    std::lock_guard lock(mutex_);
+    writing = !error_;
+  }
+  if (writing) {
+    buffer_.clear();
+    line_ends_.clear();
+    for (const Record& record : batch) {
+      buffer_ += FormatRecord(format_, record);
+      buffer_ += '\n';
+      line_ends_.push_back(buffer_.size());
+    }
+    int error = 0;
+    if (!WriteOut(error)) first_failure = NoteFailure(error);
+  }
+  if (written_hook_) written_hook_(batch);
+  batch.clear();
+  return count;
+}
+
+bool TraceWriter::WriteOut(int& error) {
+  const int fd = ::fileno(stream_);
+  flockfile(stream_);
+  // What the add-on printed to the same stream and left in its buffer goes first.
+  bool written = fflush_unlocked(stream_) == 0;
+  error = errno;
+  if (written && fd < 0) {
+    // A stream without a descriptor (one in memory) takes the lines through stdio.
+    written = fwrite_unlocked(buffer_.data(), 1, buffer_.size(), stream_) == buffer_.size() &&
+              fflush_unlocked(stream_) == 0;
+    error = errno;
+  }
+  for (size_t start = 0, line = 0; written && fd >= 0 && start < buffer_.size();) {
+    // As many whole lines as fit in one write, and at least one.
+    size_t end = line_ends_[line++];
+    while (line < line_ends_.size() && line_ends_[line] - start <= write_limit_) {
+      end = line_ends_[line++];
+    }
+    written = WriteAll(fd, buffer_.data() + start, end - start, error);
+    start = end;
+  }
+  funlockfile(stream_);
+  return written;
+}
+
+bool TraceWriter::NoteFailure(int error) {
+  std::lock_guard lock(mutex_);
+  if (error_) return false;
+  error_ = error != 0 ? error : EIO;
+  return true;
 }
 
 void TraceWriter::Fail(int error) {
-  {
-    std::lock_guard lock(mutex_);
-    if (error_) return;
-    error_ = error != 0 ? error : EIO;
-  }
-  if (failed_) failed_();
+  if (NoteFailure(error) && failed_) failed_();
 }
 
 std::optional<std::string> TraceWriter::Failure() const {

@@ -1,30 +1,56 @@
-// Where trace lines go: a C stdio stream, written a whole line at a time and flushed after each, so
-// that lines from many threads never mix and stay in order with what the add-on itself prints to
-// standard output through the same stream: a line is written under the stream's own lock, which
-// the add-on's printf takes too.
+// Where trace lines go. The threads that cause effects (the mice's readers above all) only hand a
+// record over: a short critical section that moves it into a queue, and a wake-up only when the
+// writer sleeps. A thread of the writer's own takes everything queued at once, formats it, writes
+// it in whole lines with as few write(2) calls as it can, and flushes. Lines come out in the order
+// their records were handed over.
+//
+// Lines stay whole among what else reaches the same stream: the writer writes under the C stream's
+// lock, which the add-on's printf takes too, flushing what that left in the stream first, and each
+// write(2) to a pipe or terminal holds whole lines and at most PIPE_BUF bytes, so that a child
+// writing to the same pipe cannot land inside one. What the add-on or a child prints after an
+// effect stays after its line: such effects are handed over with PostAndWait.
 //
 // The first write that fails (a full disk, a reader that closed the pipe) ends the writing: later
-// lines are dropped, and the failure callback runs once, so the host can end its run.
+// lines are dropped, and the failure callback runs once, on the writer's thread, so the host can
+// end its run.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "trace/trace_format.h"
+#include "trace/trace_record.h"
 
 namespace trace {
 
 class TraceWriter {
  public:
-  // The stream stays the caller's. `failed` runs on the thread whose write failed, without the
-  // writer's lock held.
-  explicit TraceWriter(std::FILE* stream, std::function<void()> failed = {})
-      : stream_(stream), failed_(std::move(failed)) {}
+  // Runs on the writer's thread after a batch has been written, with its records in order.
+  using WrittenHook = std::function<void(const std::vector<Record>&)>;
 
-  // Any thread.
-  void WriteLine(std::string_view line);
+  // The stream and the format stay the caller's, and outlive the writer. `failed` runs without the
+  // writer's locks held.
+  TraceWriter(std::FILE* stream, const TraceFormat& format, std::function<void()> failed = {},
+              WrittenHook written = {});
+  // Closes.
+  ~TraceWriter();
+
+  // Any thread: hands the record over. Nothing is formatted or written on the caller's thread.
+  void Post(Record record);
+  // Hands the record over and returns once it is written (or dropped after a failure).
+  void PostAndWait(Record record);
+  // Returns once everything handed over before is written (or dropped after a failure).
+  void Flush();
+  // Writes everything queued and ends the writer's thread; the owner's thread. A record handed
+  // over after this is written on the caller's thread, so nothing is lost in a teardown.
+  void Close();
+
   // The reason (strerror) the first failed write gave, if one did.
   std::optional<std::string> Failure() const;
   // Records a failure found by the caller (the stream's final close, say), as a write's would be.
@@ -34,10 +60,39 @@ class TraceWriter {
   TraceWriter& operator=(const TraceWriter&) = delete;
 
  private:
-  mutable std::mutex mutex_;
+  void Run();
+  // Formats and writes `batch`, then frees it, and says how many records it held and whether the
+  // writing failed for the first time; the writer's thread, or a caller after Close, with
+  // write_mutex_ held.
+  size_t WriteBatch(std::vector<Record>& batch, bool& first_failure);
+  // False on failure, with `error` set.
+  bool WriteOut(int& error);
+  // Notes the failure under the lock; true if it is the first.
+  bool NoteFailure(int error);
+
   std::FILE* const stream_;
+  const TraceFormat& format_;
   const std::function<void()> failed_;
+  const WrittenHook written_hook_;
+  const size_t write_limit_;  // bytes per write(2)
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;     // the writer waits here for records
+  std::condition_variable written_;  // Flush waits here
+  std::vector<Record> queue_;
+  uint64_t posted_ = 0;
+  uint64_t done_ = 0;
+  int flushers_ = 0;
+  bool sleeping_ = false;
+  bool stopping_ = false;
+  bool closed_ = false;
   std::optional<int> error_;
+
+  // The writing side: the writer's thread, or after Close whoever posts.
+  std::mutex write_mutex_;
+  std::string buffer_;
+  std::vector<size_t> line_ends_;
+  std::thread thread_;
 };
 
 }  // namespace trace

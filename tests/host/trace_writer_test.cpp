@@ -1,65 +1,205 @@
-// The trace writer: whole lines among what the add-on prints to the same stream, and a failed
-// write that ends the writing and is told once.
+// The trace writer: whole lines among what else reaches the same stream or pipe, every record
+// written once and in the order handed over, the waits that let what follows an effect come after
+// its line, and a failed write that ends the writing and is told once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host_test_support.h"
+#include "platform/InputServerDevice.h"
+#include "trace/trace_format.h"
 #include "trace/trace_writer.h"
 
 namespace {
 
 constexpr int kLines = 100000;
 
+const trace::TraceFormat& Text() {
+  static const std::unique_ptr<trace::TraceFormat> format = trace::MakeTextFormat();
+  return *format;
+}
+
+trace::Record Workspace(int index) {
+  return trace::record::WorkspaceActivated{index};
+}
+
+// What `stream` holds from its start.
+std::string Contents(std::FILE* stream) {
+  std::string text;
+  char buffer[65536];
+  for (ssize_t count; (count = ::pread(fileno(stream), buffer, sizeof buffer,
+                                       static_cast<off_t>(text.size()))) > 0;) {
+    text.append(buffer, static_cast<size_t>(count));
+  }
+  return text;
+}
+
+// Every line is a trace line "workspace N" or another writer's "index: N"; counts each kind.
+struct LineCounts {
+  int trace = 0;
+  int other = 0;
+  int broken = 0;
+};
+LineCounts CountLines(const std::string& text) {
+  LineCounts counts;
+  for (const std::string& line : host_testing::Lines(text)) {
+    const bool trace = line.starts_with("workspace ") && line.find("index") == line.npos;
+    const bool other = line.starts_with("index: ") && line.find("workspace") == line.npos;
+    (trace ? counts.trace : other ? counts.other : counts.broken)++;
+  }
+  return counts;
+}
+
 TEST(TraceWriterTest, ALineStaysWholeWhileAnotherThreadPrintsToTheSameStream) {
   std::FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);
   {
-    trace::TraceWriter writer(stream);
-    // The add-on's own line, printed from a reader while another writes the trace.
+    trace::TraceWriter writer(stream, Text());
+    // The add-on's own line, printed from a reader while the writer writes the trace.
     std::thread printer([stream] {
       for (int i = 0; i < kLines; ++i) std::fprintf(stream, "index: %d\n", i);
     });
-    for (int i = 0; i < kLines; ++i) writer.WriteLine("trace " + std::to_string(i) + " end");
+    for (int i = 0; i < kLines; ++i) writer.Post(Workspace(i));
     printer.join();
   }
   std::fflush(stream);
-  std::rewind(stream);
-  std::string text;
-  char buffer[65536];
-  for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
-    text.append(buffer, count);
+  const LineCounts counts = CountLines(Contents(stream));
+  std::fclose(stream);
+  EXPECT_EQ(counts.broken, 0);
+  EXPECT_EQ(counts.trace, kLines);
+  EXPECT_EQ(counts.other, kLines);
+}
+
+// A child shares the pipe and writes to it with write(2) of its own: each of the writer's writes
+// holds whole lines and fits in PIPE_BUF, so nothing lands inside a line.
+TEST(TraceWriterTest, ALineStaysWholeWhileAnotherWriterSharesThePipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  // The smallest pipe, which fills at once, so that a longer write would have to wait inside.
+  ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<size_t>(count));
+    }
+  });
+  std::FILE* stream = ::fdopen(ends[1], "w");
+  ASSERT_NE(stream, nullptr);
+  {
+    trace::TraceWriter writer(stream, Text());
+    std::thread child([fd = ends[1]] {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string line = "index: " + std::to_string(i) + "\n";
+        ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      }
+    });
+    for (int i = 0; i < kLines; ++i) writer.Post(Workspace(i));
+    child.join();
   }
   std::fclose(stream);
+  reader.join();
+  ::close(ends[0]);
+  const LineCounts counts = CountLines(received);
+  EXPECT_EQ(counts.broken, 0);
+  EXPECT_EQ(counts.trace, kLines);
+  EXPECT_EQ(counts.other, kLines);
+}
 
-  int trace_lines = 0, printed_lines = 0, broken_lines = 0;
-  for (const std::string& line : host_testing::Lines(text)) {
-    if (line.starts_with("trace ") && line.ends_with(" end") && line.find("index") == line.npos) {
-      ++trace_lines;
-    } else if (line.starts_with("index: ") && line.find("trace") == line.npos) {
-      ++printed_lines;
-    } else {
-      ++broken_lines;
+// Many threads hand records over at once; closing the writer writes every one, each thread's in
+// its order, and the hook sees them all after they are written.
+TEST(TraceWriterTest, EveryRecordIsWrittenOnceInTheOrderHandedOver) {
+  constexpr int kThreads = 8, kEach = 20000;
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::vector<int> hooked_next(kThreads, 0);
+  int hooked_out_of_order = 0;
+  {
+    trace::TraceWriter writer(stream, Text(), {}, [&](const std::vector<trace::Record>& batch) {
+      for (const trace::Record& record : batch) {
+        const int index = std::get<trace::record::WorkspaceActivated>(record).index;
+        if (index % kEach != hooked_next[index / kEach]++) ++hooked_out_of_order;
+      }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&writer, t] {
+        for (int i = 0; i < kEach; ++i) writer.Post(Workspace(t * kEach + i));
+      });
     }
+    for (std::thread& thread : threads) thread.join();
   }
-  EXPECT_EQ(broken_lines, 0);
-  EXPECT_EQ(trace_lines, kLines);
-  EXPECT_EQ(printed_lines, kLines);
+  std::vector<int> next(kThreads, 0);
+  int out_of_order = 0, lines = 0;
+  for (const std::string& line : host_testing::Lines(Contents(stream))) {
+    const int index = std::stoi(line.substr(std::strlen("workspace ")));
+    if (index % kEach != next[index / kEach]++) ++out_of_order;
+    ++lines;
+  }
+  std::fclose(stream);
+  EXPECT_EQ(lines, kThreads * kEach);
+  EXPECT_EQ(out_of_order, 0);
+  EXPECT_EQ(hooked_out_of_order, 0);
+  EXPECT_EQ(hooked_next, next);
+}
+
+// What the add-on or a child prints after an effect must find its line written already; and what
+// comes after the writer's end is still written, by the thread that hands it over.
+TEST(TraceWriterTest, WaitsReturnWithTheLinesWrittenAndNothingIsLostAfterClose) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  trace::TraceWriter writer(stream, Text());
+  for (int i = 0; i < 1000; ++i) writer.Post(Workspace(i));
+  writer.Flush();
+  EXPECT_EQ(host_testing::Lines(Contents(stream)).size(), 1000u);
+
+  auto message = std::make_unique<BMessage>(B_MOUSE_MOVED);
+  message->AddInt32("x", 7);
+  const std::string event = Text().Event(*message);
+  writer.PostAndWait(std::move(message));
+  EXPECT_EQ(host_testing::Lines(Contents(stream)).back(), event);
+
+  writer.Close();
+  writer.Post(Workspace(-1));
+  EXPECT_EQ(host_testing::Lines(Contents(stream)).back(), "workspace -1");
+  std::fclose(stream);
 }
 
 TEST(TraceWriterTest, TheFirstFailedWriteIsToldOnceAndEndsTheWriting) {
   std::FILE* full = std::fopen("/dev/full", "we");
   ASSERT_NE(full, nullptr);
+  std::mutex mutex;
+  std::condition_variable changed;
   int told = 0;
-  trace::TraceWriter writer(full, [&told] { ++told; });
+  trace::TraceWriter writer(full, Text(), [&] {
+    std::lock_guard lock(mutex);
+    ++told;
+    changed.notify_all();
+  });
   EXPECT_EQ(writer.Failure(), std::nullopt);
-  writer.WriteLine("lost");
-  writer.WriteLine("lost too");
+  writer.Post(Workspace(1));
+  {
+    // Told by the writer's thread, without anyone waiting on the writer.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return told > 0; }));
+  }
+  writer.Post(Workspace(2));
+  // A wait after the failure returns: the records are dropped.
+  writer.PostAndWait(Workspace(3));
   writer.Fail(EIO);
+  writer.Close();
   EXPECT_EQ(told, 1);
   EXPECT_EQ(writer.Failure(), std::string(std::strerror(ENOSPC)));
   std::fclose(full);
