@@ -42,21 +42,48 @@ LatencyTarget::LatencyTarget(int lines, size_t capacity) {
   for (int line = 0; line < lines; ++line) traces_.push_back(std::make_unique<Trace>(capacity));
 }
 
-status_t BusTarget::StampingObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
-  const int64 now = MonotonicNanos();
-  const std::optional<MotionTag> tag = ReadMotionTag(*message);
+void BusTarget::Stamp(const BMessage& message, int64 now) {
+  const std::optional<MotionTag> tag = ReadMotionTag(message);
   if (!tag || tag->mouse >= static_cast<int>(traces_.size())) {
-    unexpected.fetch_add(1);
-    return B_OK;
+    unexpected_.fetch_add(1);
+    return;
   }
   traces_[tag->mouse]->StampReceived(tag->sequence, now);
+}
+
+status_t BusTarget::StampingObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
+  target_.Stamp(*message, MonotonicNanos());
   return B_OK;
 }
 
-BusTarget::BusTarget(int lines, size_t capacity)
-    : LatencyTarget(lines, capacity), platform_(kIdentitySpeed), observer_(traces_) {
+BusTarget::HostTrace::HostTrace(BusTarget& target)
+    : sink(std::fopen("/dev/null", "we")), format(trace::MakeTextFormat()) {
+  if (sink == nullptr) throw std::runtime_error("cannot open /dev/null");
+  writer = std::make_unique<trace::TraceWriter>(
+      sink, *format, [] {},
+      [&target](const std::vector<trace::Record>& batch) {
+        // One stamp for the whole batch: every line in it has just been written.
+        const int64 now = MonotonicNanos();
+        for (const trace::Record& record : batch) {
+          if (const auto* message = std::get_if<std::unique_ptr<BMessage>>(&record)) {
+            target.Stamp(**message, now);
+          }
+        }
+      });
+  observer = std::make_unique<trace::TraceObserver>(*writer);
+}
+
+BusTarget::HostTrace::~HostTrace() {
+  writer->Close();
+  std::fclose(sink);
+}
+
+BusTarget::BusTarget(int lines, size_t capacity, Sink sink)
+    : LatencyTarget(lines, capacity), platform_(kIdentitySpeed), stamping_(*this) {
   if (lines > kMaxTaggedMice) throw std::invalid_argument("too many mice to tag");
-  platform::SetObserver(&observer_);
+  if (sink == Sink::kHostTrace) host_trace_ = std::make_unique<HostTrace>(*this);
+  platform::SetObserver(host_trace_ ? static_cast<platform::Observer*>(host_trace_->observer.get())
+                                    : &stamping_);
   device_ = std::make_unique<IntelliMouseUSBInputDevice>();
   device_->Start(nullptr, nullptr);
   for (int line = 0; line < lines; ++line) {
@@ -75,6 +102,7 @@ BusTarget::~BusTarget() {
   device_->Stop(nullptr, nullptr);
   device_.reset();
   platform::SetObserver(nullptr);
+  host_trace_.reset();
 }
 
 void BusTarget::Send(int line, uint64 sequence, int64 due_nanos) {
@@ -84,11 +112,17 @@ void BusTarget::Send(int line, uint64 sequence, int64 due_nanos) {
 }
 
 bool BusTarget::Drain() {
-  return platform_.Bus().WaitAllHandled(kDrainWait);
+  const bool handled = platform_.Bus().WaitAllHandled(kDrainWait);
+  if (host_trace_) host_trace_->writer->Flush();
+  return handled;
 }
 
 std::vector<TaskStats> BusTarget::Consumers() const {
   return TasksNamed(kReaderThreadName);
+}
+
+std::vector<TaskStats> BusTarget::Helpers() const {
+  return host_trace_ ? TasksNamed(kWriterThreadName) : std::vector<TaskStats>{};
 }
 
 HandOffTarget::Line::Line(Trace* trace) : trace_(trace) {

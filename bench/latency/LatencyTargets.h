@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,9 @@
 #include "platform/control/Observer.h"
 #include "support/BenchPlatform.h"
 #include "support/ProcessStats.h"
+#include "trace/trace_format.h"
+#include "trace/trace_observer.h"
+#include "trace/trace_writer.h"
 
 namespace bench {
 
@@ -58,6 +62,8 @@ class LatencyTarget {
   virtual bool Drain() = 0;
   // The threads that receive, as the kernel sees them now.
   virtual std::vector<TaskStats> Consumers() const = 0;
+  // Threads that work for the receivers and are counted apart (the trace writer).
+  virtual std::vector<TaskStats> Helpers() const { return {}; }
 
   int Lines() const { return static_cast<int>(traces_.size()); }
   const Trace& TraceOf(int line) const { return *traces_[line]; }
@@ -68,33 +74,50 @@ class LatencyTarget {
   std::vector<std::unique_ptr<Trace>> traces_;
 };
 
-// The add-on: a started device, one simulated mouse per line, and an observer that stamps every
-// motion event as it is enqueued.
+// The add-on: a started device and one simulated mouse per line. Each motion event is stamped as
+// it is enqueued (kStamp), or goes through the host's trace observer and writer, the text trace
+// written to /dev/null, and is stamped once the writer has written its line (kHostTrace).
 class BusTarget final : public LatencyTarget {
  public:
   static constexpr size_t kEndpointCapacity = 2;
+  static constexpr const char* kWriterThreadName = "trace writer";
+  enum class Sink { kStamp, kHostTrace };
 
-  BusTarget(int lines, size_t capacity);
+  BusTarget(int lines, size_t capacity, Sink sink = Sink::kStamp);
   ~BusTarget() override;
 
   void Send(int line, uint64 sequence, int64 due_nanos) override;
   bool Drain() override;
   std::vector<TaskStats> Consumers() const override;
-  uint64 Unexpected() const override { return observer_.unexpected.load(); }
+  std::vector<TaskStats> Helpers() const override;
+  uint64 Unexpected() const override { return unexpected_.load(); }
 
  private:
   class StampingObserver final : public platform::Observer {
    public:
-    explicit StampingObserver(std::vector<std::unique_ptr<Trace>>& traces) : traces_(traces) {}
+    explicit StampingObserver(BusTarget& target) : target_(target) {}
     status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
-    std::atomic<uint64> unexpected{0};
 
    private:
-    std::vector<std::unique_ptr<Trace>>& traces_;
+    BusTarget& target_;
   };
 
+  // The host's path: the trace written on the writer's thread.
+  struct HostTrace {
+    explicit HostTrace(BusTarget& target);
+    ~HostTrace();
+    std::FILE* sink;
+    std::unique_ptr<trace::TraceFormat> format;
+    std::unique_ptr<trace::TraceWriter> writer;
+    std::unique_ptr<trace::TraceObserver> observer;
+  };
+
+  void Stamp(const BMessage& message, int64 now);
+
   BenchPlatform platform_;
-  StampingObserver observer_;
+  std::atomic<uint64> unexpected_{0};
+  StampingObserver stamping_;
+  std::unique_ptr<HostTrace> host_trace_;
   std::unique_ptr<IntelliMouseUSBInputDevice> device_;
   std::vector<std::string> names_;
 };

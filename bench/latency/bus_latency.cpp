@@ -22,195 +22,17 @@
 #include <sched.h>
 
 #include "latency/LatencyTargets.h"
+#include "latency/ScaleRun.h"
 #include "support/CommandLine.h"
 #include "support/MotionTag.h"
 #include "support/Pacer.h"
-#include "support/Percentiles.h"
 #include "support/ProcessStats.h"
 
 namespace {
 
 using bench::LatencyTarget;
-
-// The share of beats the feeder may reach more than one period late before a run counts as not
-// having delivered its load.
-constexpr double kAllowedBehind = 0.001;
-
-struct Totals {
-  double seconds = 0;
-  uint64 beats = 0;
-  uint64 beats_behind = 0;
-  int64 worst_lag_nanos = 0;
-  int64 process_cpu = 0;
-  int64 feeder_cpu = 0;
-  bench::TaskTotals consumers;
-  uint64 late_beats = 0;
-};
-
-struct Outcome {
-  bench::LatencySummary latency;
-  uint64 sent = 0;
-  uint64 received = 0;
-  uint64 out_of_order = 0;
-  uint64 unexpected = 0;
-  bool drained = true;
-  Totals totals;
-  std::string policy;  // of the receiving threads
-
-  uint64 Lost() const { return sent - received; }
-  double CpuMillisPerThousand(int64 nanos) const {
-    return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
-  }
-  // Reports handed to the bus per second of feeding, against `offered`.
-  double AchievedRate() const {
-    return totals.seconds > 0 ? static_cast<double>(sent) / totals.seconds : 0;
-  }
-  bool Delivered() const {
-    return static_cast<double>(totals.beats_behind) <=
-           kAllowedBehind * static_cast<double>(totals.beats);
-  }
-  double WakeupsPerReport() const {
-    return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
-  }
-};
-
-// Where the feeder runs apart from the threads under test: the first allowed CPU feeds, the others
-// carry the readers (or hand-off threads). With a single CPU both share it.
-struct Placement {
-  std::vector<int> feeder;
-  std::vector<int> tested;
-  std::string note;
-};
-
-Placement PlaceFeeder(int tested_count) {
-  const std::vector<int> allowed = bench::AllowedCpus();
-  Placement placement;
-  if (allowed.size() < 2) {
-    placement.feeder = placement.tested = allowed;
-    placement.note = "feeder and receivers on the one CPU allowed";
-    return placement;
-  }
-  placement.feeder = {allowed.front()};
-  const size_t wanted = tested_count > 0 ? static_cast<size_t>(tested_count) : allowed.size() - 1;
-  if (allowed.size() < wanted + 1) {
-    throw std::runtime_error("needs " + std::to_string(wanted + 1) + " CPUs, has " +
-                             std::to_string(allowed.size()));
-  }
-  placement.tested.assign(allowed.begin() + 1, allowed.begin() + 1 + wanted);
-  placement.note = "feeder on CPU " + std::to_string(placement.feeder.front()) + ", the rest on " +
-                   std::to_string(placement.tested.size()) + " other CPUs";
-  return placement;
-}
-
-// The feeder plays the bus, which is never late: while it feeds it runs real-time, above the
-// readers, when the process may (as root), so that the rest of a busy machine cannot delay the
-// offered load. Restored before any thread under test could inherit it.
-class FeederPriority {
- public:
-  FeederPriority() {
-    sched_param param{};
-    param.sched_priority = kFeederPriority;
-    raised_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-  }
-  ~FeederPriority() {
-    if (!raised_) return;
-    sched_param param{};
-    sched_setscheduler(0, SCHED_OTHER, &param);
-  }
-  FeederPriority(const FeederPriority&) = delete;
-  FeederPriority& operator=(const FeederPriority&) = delete;
-
-  static constexpr int kFeederPriority = 10;  // readers run at 5
-
- private:
-  bool raised_;
-};
-
-// One round: `beats` beats at `rate`, every line sending one report per beat, each stamped with its
-// beat's due time. The feeder (this thread) runs on its own CPU while it feeds.
-void FeedRound(LatencyTarget& target, const Placement& placement, int rate, uint64 beats,
-               uint64* sequence, Totals* totals, bool* drained) {
-  const std::vector<bench::TaskStats> before = target.Consumers();
-  const int64 process_start = bench::ProcessCpuNanos();
-  bench::AllowThreadOn(0, placement.feeder);
-  const int64 feeder_start = bench::ThreadCpuNanos();
-
-  int64 first_due, feeding_end;
-  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / rate));
-  {
-    FeederPriority priority;
-    first_due = pacer.DueNanos();
-    for (uint64 beat = 0; beat < beats; ++beat) {
-      pacer.WaitForNextBeat();
-      for (int line = 0; line < target.Lines(); ++line) {
-        target.Send(line, *sequence, pacer.DueNanos());
-      }
-      ++*sequence;
-    }
-    feeding_end = bench::MonotonicNanos();
-  }
-  const int64 feeder_cpu = bench::ThreadCpuNanos() - feeder_start;
-  // Threads started later inherit this one's CPUs.
-  bench::AllowThreadOn(0, placement.tested);
-  *drained = target.Drain() && *drained;
-
-  totals->seconds += static_cast<double>(feeding_end - first_due) / 1e9;
-  totals->beats += beats;
-  totals->beats_behind += pacer.BeatsBehind();
-  totals->worst_lag_nanos = std::max(totals->worst_lag_nanos, pacer.WorstLagNanos());
-  totals->feeder_cpu += feeder_cpu;
-  totals->process_cpu += bench::ProcessCpuNanos() - process_start;
-  totals->consumers.Add(bench::Difference(before, target.Consumers()));
-  totals->late_beats += pacer.LateBeats();
-}
-
-Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained) {
-  Outcome outcome;
-  std::vector<int64> latencies;
-  for (int line = 0; line < target.Lines(); ++line) {
-    const bench::Trace& trace = target.TraceOf(line);
-    outcome.sent += trace.SentCount();
-    outcome.received += trace.ReceivedCount();
-    outcome.out_of_order += trace.OutOfOrder();
-    trace.AppendLatencies(&latencies);
-  }
-  outcome.unexpected = target.Unexpected();
-  outcome.latency = bench::Summarize(std::move(latencies));
-  outcome.totals = totals;
-  outcome.drained = drained;
-  const std::vector<bench::TaskStats> consumers = target.Consumers();
-  outcome.policy = consumers.empty() ? "none"
-                                     : bench::DescribePolicy(consumers.front().policy,
-                                                             consumers.front().priority);
-  return outcome;
-}
-
-struct Pair {
-  Outcome addon;
-  Outcome baseline;
-};
-
-Pair Run(const Placement& placement, int lines, int rate, double seconds, int rounds) {
-  const uint64 beats_per_round =
-      static_cast<uint64>(static_cast<double>(rate) * seconds / rounds + 0.5);
-  const size_t capacity = static_cast<size_t>(beats_per_round * rounds);
-  // The threads under test are started here, and inherit these CPUs.
-  bench::AllowThreadOn(0, placement.tested);
-  bench::HandOffTarget baseline(lines, capacity);
-  bench::BusTarget addon(lines, capacity);
-
-  Totals baseline_totals, addon_totals;
-  uint64 baseline_sequence = 0, addon_sequence = 0;
-  bool baseline_drained = true, addon_drained = true;
-  for (int round = 0; round < rounds; ++round) {
-    FeedRound(baseline, placement, rate, beats_per_round, &baseline_sequence, &baseline_totals,
-              &baseline_drained);
-    FeedRound(addon, placement, rate, beats_per_round, &addon_sequence, &addon_totals,
-              &addon_drained);
-  }
-  return {Collect(addon, addon_totals, addon_drained),
-          Collect(baseline, baseline_totals, baseline_drained)};
-}
+using bench::Outcome;
+using bench::Pair;
 
 // Where the threads of the latency run ran: "feeder on CPU 0, receivers on CPU 1".
 std::string PinForLatency(const std::vector<int>& cpus, const LatencyTarget& baseline,
@@ -248,17 +70,13 @@ Pair RunInterleaved(int rate, double seconds, std::string* placement) {
   const bool addon_drained = addon.Drain();
   // Threads started later inherit this one's CPUs.
   bench::AllowThreadOn(0, cpus);
-  return {Collect(addon, {}, addon_drained), Collect(baseline, {}, baseline_drained)};
+  return {bench::Collect(addon, {}, addon_drained), bench::Collect(baseline, {}, baseline_drained)};
 }
 
 double Ratio(double value, double baseline) {
   return baseline > 0 ? value / baseline : 0;
 }
 
-bool Sound(const Outcome& outcome) {
-  return outcome.drained && outcome.Lost() == 0 && outcome.out_of_order == 0 &&
-         outcome.unexpected == 0;
-}
 
 void PrintLatency(int rate, double seconds) {
   std::string placement;
@@ -270,7 +88,7 @@ void PrintLatency(int rate, double seconds) {
       "One mouse, %d reports/s for %.1f s (%llu reports), on beats alternating with as "
       "many hand-offs; %s; reader thread: %s; hand-off thread: %s. %s\n\n",
       rate, seconds, static_cast<unsigned long long>(a.sent), placement.c_str(), a.policy.c_str(),
-      b.policy.c_str(), Sound(a) ? "Every report arrived, in order." : "REPORTS LOST.");
+      b.policy.c_str(), a.Sound() ? "Every report arrived, in order." : "REPORTS LOST.");
   std::printf("| | scrollwick µs | baseline: bare hand-off µs | ratio |\n|---|---:|---:|---:|\n");
   std::printf("| median (goal: ratio < 1.2) | %.1f | %.1f | %.2f |\n", a.latency.median_us,
               b.latency.median_us, Ratio(a.latency.median_us, b.latency.median_us));
@@ -280,10 +98,11 @@ void PrintLatency(int rate, double seconds) {
               Ratio(a.latency.max_us, b.latency.max_us));
 }
 
-// Prints the scale table; false when some run did not deliver its load or lost a report.
-bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
-                const Placement& placement) {
-  std::printf("### Scale: every mouse sends %d reports/s (%s)\n\n", rate, placement.note.c_str());
+const char* RunVerdict(const Outcome& outcome) {
+  return outcome.Sound() && outcome.Delivered() ? "ok" : "**FAILED**";
+}
+
+void PrintScaleIntroduction(double seconds, int rounds) {
   std::printf(
       "%.1f s per run in %d alternating rounds. Figures in brackets are the baseline, a "
       "bare hand-off to as many threads. Latency is from each report's due time. A run fails "
@@ -293,7 +112,14 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
       "taken is lost). CPU is per 1000 reports: the whole "
       "process, the receiving threads alone (readers, or hand-off threads) and the feeder that "
       "plays the bus.\n\n",
-      seconds, rounds, kAllowedBehind * 100);
+      seconds, rounds, bench::kAllowedBehind * 100);
+}
+
+// Prints the scale table; false when some run did not deliver its load or lost a report.
+bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
+                const bench::Placement& placement) {
+  std::printf("### Scale: every mouse sends %d reports/s (%s)\n\n", rate, placement.note.c_str());
+  PrintScaleIntroduction(seconds, rounds);
   std::printf(
       "| mice | offered reports/s | achieved reports/s | beats behind | worst feeder lag µs "
       "| lost | out of order | median µs | p99 µs (goal < 125) | max µs "
@@ -302,11 +128,11 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
   bool all_sound = true;
   for (int count : mice) {
-    const Pair pair = Run(placement, count, rate, seconds, rounds);
+    const Pair pair =
+        bench::RunScale(placement, count, rate, seconds, rounds, bench::BusTarget::Sink::kStamp);
     const Outcome& a = pair.addon;
     const Outcome& b = pair.baseline;
-    const bool sound = Sound(a) && a.Delivered();
-    all_sound = all_sound && sound;
+    all_sound = all_sound && a.Sound() && a.Delivered();
     std::printf(
         "| %d | %d | %.0f (%.0f) | %llu (%llu) | %.0f (%.0f) | %llu | %llu | %.1f (%.1f) "
         "| %.1f (%.1f) | %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) "
@@ -323,7 +149,53 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
         a.CpuMillisPerThousand(a.totals.consumers.cpu_nanos),
         b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos),
         a.CpuMillisPerThousand(a.totals.feeder_cpu), b.CpuMillisPerThousand(b.totals.feeder_cpu),
-        a.WakeupsPerReport(), b.WakeupsPerReport(), a.policy.c_str(), sound ? "ok" : "**FAILED**");
+        a.WakeupsPerReport(), b.WakeupsPerReport(), a.policy.c_str(), RunVerdict(a));
+    std::fflush(stdout);
+  }
+  std::printf("\n");
+  return all_sound;
+}
+
+// The same load through the host's own path: the trace observer hands each message to the trace
+// writer, whose thread formats and writes it (to /dev/null, which takes writes as a pipe's reader
+// would: at most PIPE_BUF bytes each); a report counts as received once the writer has written its
+// line. The writer runs on the same CPUs as the readers.
+bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int rounds,
+                    const bench::Placement& placement) {
+  std::printf("### Scale through the host's trace writer: every mouse sends %d reports/s (%s)\n\n",
+              rate, placement.note.c_str());
+  PrintScaleIntroduction(seconds, rounds);
+  std::printf(
+      "Received here is when the trace writer has written the report's line. The readers' CPU "
+      "is set against the hand-off threads' (goal: at most 1.2 times); the writer's is apart.\n\n");
+  std::printf(
+      "| mice | offered reports/s | achieved reports/s | beats behind | lost | out of order "
+      "| median µs | p99 µs (goal < 125) | max µs | CPU ms, process | CPU ms, readers "
+      "| readers / hand-off (goal <= 1.2) | CPU ms, writer | writer wake-ups per report "
+      "| reader wake-ups per report | run |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  bool all_sound = true;
+  for (int count : mice) {
+    const Pair pair = bench::RunScale(placement, count, rate, seconds, rounds,
+                                      bench::BusTarget::Sink::kHostTrace);
+    const Outcome& a = pair.addon;
+    const Outcome& b = pair.baseline;
+    all_sound = all_sound && a.Sound() && a.Delivered();
+    const double readers = a.CpuMillisPerThousand(a.totals.consumers.cpu_nanos);
+    const double hand_off = b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos);
+    std::printf(
+        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %llu | %llu | %.1f (%.1f) | %.1f (%.1f) "
+        "| %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.3f | %.2f (%.2f) | %s |\n",
+        count, count * rate, a.AchievedRate(), b.AchievedRate(),
+        static_cast<unsigned long long>(a.totals.beats_behind),
+        static_cast<unsigned long long>(b.totals.beats_behind),
+        static_cast<unsigned long long>(a.Lost()),
+        static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
+        b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
+        a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
+        readers, hand_off, Ratio(readers, hand_off),
+        a.CpuMillisPerThousand(a.totals.helpers.cpu_nanos), a.PerReport(a.totals.helpers.wakeups),
+        a.WakeupsPerReport(), b.WakeupsPerReport(), RunVerdict(a));
     std::fflush(stdout);
   }
   std::printf("\n");
@@ -342,8 +214,9 @@ int main(int argc, char** argv) {
   int latency_rate = 1000;
   int scale_rate = 8000;
   std::vector<int> mice = {1, 4, 16};
-  app.add_option("--section", section, "latency, scale or all")
-      ->check(CLI::IsMember({"latency", "scale", "all"}));
+  app.add_option("--section", section,
+                 "latency, scale (to the observer), host (through the host's trace writer) or all")
+      ->check(CLI::IsMember({"latency", "scale", "host", "all"}));
   app.add_flag("--quick", quick, "one second per run instead of five");
   app.add_option("--seconds", seconds, "seconds per run")->check(CLI::PositiveNumber);
   app.add_option("--rounds", rounds, "alternating rounds per scale run")->check(CLI::Range(1, 100));
@@ -362,8 +235,15 @@ int main(int argc, char** argv) {
   bool sound = true;
   try {
     if (section == "latency" || section == "all") PrintLatency(latency_rate, run_seconds);
-    if (section == "scale" || section == "all") {
-      sound = PrintScale(mice, scale_rate, run_seconds, rounds, PlaceFeeder(cpus));
+    const bool scale = section == "scale" || section == "all";
+    const bool host = section == "host" || section == "all";
+    const bench::Placement placement =
+        scale || host ? bench::PlaceFeeder(cpus) : bench::Placement{};
+    if (scale) {
+      sound = PrintScale(mice, scale_rate, run_seconds, rounds, placement) && sound;
+    }
+    if (host) {
+      sound = PrintHostScale(mice, scale_rate, run_seconds, rounds, placement) && sound;
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bus_latency: %s\n", error.what());

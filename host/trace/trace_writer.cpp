@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,14 @@ void TraceWriter::Close() {
 }
 
 void TraceWriter::Run() {
+  // Real-time, when the process may: the readers hand their records over under the queue's lock,
+  // and a writer that the rest of a busy machine preempted while it held the lock would hold them
+  // up. The lowest real-time priority keeps it below the readers (the platform runs them higher),
+  // so formatting never delays a report. Refused, it stays at normal priority.
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
   std::vector<Record> batch;
   std::unique_lock lock(mutex_);
   for (;;) {
