@@ -112,9 +112,9 @@ Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained)
   outcome.totals = totals;
   outcome.drained = drained;
   const std::vector<TaskStats> consumers = target.Consumers();
-  outcome.policy = consumers.empty() ? "none"
-                                     : DescribePolicy(consumers.front().policy,
-                                                             consumers.front().priority);
+  outcome.policy = consumers.empty()
+                       ? "none"
+                       : DescribePolicy(consumers.front().policy, consumers.front().priority);
   return outcome;
 }
 

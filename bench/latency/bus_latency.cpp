@@ -77,7 +77,6 @@ double Ratio(double value, double baseline) {
   return baseline > 0 ? value / baseline : 0;
 }
 
-
 void PrintLatency(int rate, double seconds) {
   std::string placement;
   const Pair pair = RunInterleaved(rate, seconds, &placement);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,35 @@ TEST(ClosedOutputTest, AReaderThatLeavesAfterOneLineEndsTheRunCleanly) {
                             std::string(std::strerror(EPIPE)) + "\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(temporary), fs::directory_iterator()), 0)
       << "the temporary boot directory was left behind";
+}
+
+// The trace is written on a thread of its own; what the add-on prints (the browser command's
+// index) and what a button's command prints still come after the lines of the effects before them
+// and before those after them.
+TEST(OutputOrderTest, WhatTheAddOnAndItsCommandsPrintKeepsItsPlaceAmongTheLines) {
+  const ChildResult result = RunChild(
+      {kHostPath, "-"},
+      "file /boot/home/config/settings/intelliMouse \"21\\n8 echo printed-by-the-command\\n"
+      "2\\n43\\n43\\n\"\n"
+      "app 7 \"application/x-vnd.Be-NPOS\"\n"
+      "window 7 \"Page\" 95 76 805 605\n"
+      "script-window 7 \"Page\" 100 100 800 600\n"
+      "load\nstart\nplug m1\n"
+      "report m1 01 00 00 00\nreport m1 00 00 00 00\n"
+      "report m1 02 00 00 00\nreport m1 00 00 00 00\n"
+      "report m1 00 05 00 00\n");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(result.out)) {
+    if (!line.starts_with("usb ") && !line.starts_with("thread ")) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 8u) << result.out;
+  EXPECT_TRUE(lines[2].find("specifiers=Frame,Window[0]") != std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "index: 0");
+  EXPECT_TRUE(lines[4].find("NPFW") != std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5], "system    \"echo printed-by-the-command\"");
+  EXPECT_EQ(lines[6], "printed-by-the-command");
+  EXPECT_TRUE(lines[7].starts_with("event     _MMV")) << lines[7];
 }
 
 }  // namespace
