@@ -48,6 +48,7 @@ run() {
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section latency
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale --cpus 2
+  run "$bin/scrollwick_bench_latency" "${quick[@]}" --section host --cpus 2
   run "$bin/scrollwick_bench_rest" "${quick[@]}"
   run "$bin/scrollwick_bench_memory"
   run "$bin/scrollwick_bench_host_memory"

@@ -21,20 +21,26 @@ void Trace::StampDue(int64 due) {
 }
 
 void Trace::StampReceived(uint32 sequence, int64 now) {
-  const size_t index = received_count_.load(std::memory_order_relaxed);
+  size_t index = next_index_.load(std::memory_order_relaxed);
+  const uint32 expected = static_cast<uint32>(index % kSequencePeriod);
+  if (sequence != expected) {
+    out_of_order_.fetch_add(1);
+    index += (sequence + kSequencePeriod - expected) % kSequencePeriod;
+  }
   if (index >= received_.size()) {
     overflow_.fetch_add(1);
     return;
   }
-  if (sequence != index % kSequencePeriod) out_of_order_.fetch_add(1);
   received_[index] = now;
-  received_count_.store(index + 1, std::memory_order_release);
+  received_count_.fetch_add(1, std::memory_order_relaxed);
+  next_index_.store(index + 1, std::memory_order_release);
 }
 
 void Trace::AppendLatencies(std::vector<int64>* latencies) const {
-  const size_t count = std::min({ReceivedCount(), sent_count_, due_.size()});
+  const size_t count =
+      std::min({next_index_.load(std::memory_order_acquire), sent_count_, due_.size()});
   for (size_t index = 0; index < count; ++index) {
-    latencies->push_back(received_[index] - due_[index]);
+    if (received_[index] != kMissing) latencies->push_back(received_[index] - due_[index]);
   }
 }
 

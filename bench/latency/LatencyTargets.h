@@ -28,11 +28,14 @@ namespace bench {
 // `received` and publishes each stamp through `received_count`.
 class Trace {
  public:
-  explicit Trace(size_t capacity) : due_(capacity), received_(capacity) {}
+  explicit Trace(size_t capacity) : due_(capacity), received_(capacity, kMissing) {}
 
   // The time the report was due on the bus: the beat's deadline, not when the feeder sent it.
   void StampDue(int64 due);
-  // `sequence` is the report's number modulo kSequencePeriod, to catch reports out of order.
+  // `sequence` is the report's number modulo kSequencePeriod, to catch reports out of order. A
+  // report that is not the one due next counts as out of order, and is taken for the next one
+  // with its number: the reports between were lost (a full endpoint drops them), and the
+  // latencies that follow stay paired with their own due times.
   void StampReceived(uint32 sequence, int64 now);
 
   size_t SentCount() const { return sent_count_; }
@@ -43,9 +46,12 @@ class Trace {
   void AppendLatencies(std::vector<int64>* latencies) const;
 
  private:
+  static constexpr int64 kMissing = -1;
+
   std::vector<int64> due_;
-  std::vector<int64> received_;
+  std::vector<int64> received_;  // kMissing for a report that never came
   size_t sent_count_ = 0;
+  std::atomic<size_t> next_index_{0};  // past the last report that came
   std::atomic<size_t> received_count_{0};
   std::atomic<uint64> out_of_order_{0};
   std::atomic<uint64> overflow_{0};

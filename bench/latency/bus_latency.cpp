@@ -108,7 +108,9 @@ void PrintScaleIntroduction(double seconds, int rounds) {
       "when the feeder reached more than %.1f %% of its beats over one period late (the offered "
       "rate was not delivered) or a report was lost (each simulated mouse holds at most two "
       "reports for its reader, as a host with two transfers in flight; one that finds both "
-      "taken is lost). CPU is per 1000 reports: the whole "
+      "taken is lost). Out of order counts the reports that came where another was due: after a "
+      "loss, or out of turn; latencies stay paired with each report's own due time. CPU is per "
+      "1000 reports: the whole "
       "process, the receiving threads alone (readers, or hand-off threads) and the feeder that "
       "plays the bus.\n\n",
       seconds, rounds, bench::kAllowedBehind * 100);
