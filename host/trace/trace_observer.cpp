@@ -47,7 +47,8 @@ void TraceObserver::ShellCommand(std::string_view command_line) {
   writer_.PostAndWait(record::ShellCommand{std::string(command_line)});
 }
 
-// Likewise what the launched program prints.
+// The launch is reported once the program runs on its own, so its output may come first; what the
+// add-on does after the launch comes after the line.
 void TraceObserver::Launched(std::string_view path, status_t result) {
   writer_.PostAndWait(record::Launched{std::string(path), result});
 }
