@@ -25,7 +25,7 @@
 namespace bench {
 
 // The stamps of one line. The feeder writes `due`; the line's one consumer thread writes
-// `received` and publishes each stamp through `received_count`.
+// `received` and publishes each stamp through `next_index_`.
 class Trace {
  public:
   explicit Trace(size_t capacity) : due_(capacity), received_(capacity, kMissing) {}
