@@ -136,7 +136,7 @@ int RunHost(const Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
   if (options.list_devices) return ListUsbDevices(options.usb, std::cout, std::cerr);
-  if (options.usb == UsbBackendKind::kLibusb) return RunLive(options);
+  if (IsLive(options.usb)) return RunLive(options);
 
   const std::optional<ScriptSource> source = ReadScript(options.script);
   if (!source) return kExitUsage;

@@ -45,7 +45,8 @@ std::unique_ptr<EvdevBackend::Monitor> EvdevBackend::Monitor::Open(udev* context
   udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
   if (monitor == nullptr) return nullptr;
   const int stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stop_fd < 0 || udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
+  if (stop_fd < 0 ||
+      udev_monitor_filter_add_match_subsystem_devtype(monitor, "input", nullptr) < 0 ||
       udev_monitor_enable_receiving(monitor) < 0) {
     if (stop_fd >= 0) close(stop_fd);
     udev_monitor_unref(monitor);

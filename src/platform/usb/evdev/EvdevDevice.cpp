@@ -54,8 +54,7 @@ EvdevDevice::EvdevDevice(EvdevNode node, EvdevOptions options)
       descriptor_(WheelMouseDescriptor(node_.vendor_id, node_.product_id)),
       cancel_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-EvdevDevice::EvdevDevice(EvdevNode node, std::unique_ptr<EventSource> source,
-                         EvdevOptions options)
+EvdevDevice::EvdevDevice(EvdevNode node, std::unique_ptr<EventSource> source, EvdevOptions options)
     : EvdevDevice(std::move(node), std::move(options)) {
   reports_.emplace(source->HasHighResolutionWheel());
   source_ = std::move(source);
@@ -74,8 +73,8 @@ void EvdevDevice::Complain(const std::string& message) const {
 void EvdevDevice::ComplainAboutOpening(int error) const {
   // Not a mouse after all, or gone again before it could be opened: nothing to put right.
   if (error == ENOTSUP || error == ENOENT || error == ENODEV) return;
-  std::string message = fmt::format("cannot open {} ({}): {}", node_.path, node_.label,
-                                    std::strerror(error));
+  std::string message =
+      fmt::format("cannot open {} ({}): {}", node_.path, node_.label, std::strerror(error));
   if (error == EACCES || error == EPERM) {
     message +=
         "; give the user the mice's event nodes with packaging/71-scrollwick-input.rules (see "
@@ -117,9 +116,10 @@ bool EvdevDevice::TakeForThisProcess() {
   grabbed_ = result == 0;
   if (!grabbed_) {
     // Read while the desktop reads it too, its events would reach the desktop twice.
-    Complain(fmt::format("cannot take {} ({}) for input_server alone: {}; it is left to the "
-                         "program that has it",
-                         node_.path, node_.label, std::strerror(-result)));
+    Complain(
+        fmt::format("cannot take {} ({}) for input_server alone: {}; it is left to the "
+                    "program that has it",
+                    node_.path, node_.label, std::strerror(-result)));
   }
   return grabbed_;
 }

@@ -46,9 +46,9 @@ class EvdevReports {
   void EndFrame();
 
   const bool high_resolution_;
-  uint8_t buttons_ = 0;           // as the events so far leave them
-  uint8_t reported_buttons_ = 0;  // as the last frame taken into a report left them
-  Frame current_;                 // motion of the frame under way
+  uint8_t buttons_ = 0;               // as the events so far leave them
+  uint8_t reported_buttons_ = 0;      // as the last frame taken into a report left them
+  Frame current_;                     // motion of the frame under way
   int64_t high_resolution_left_ = 0;  // a turn of less than a notch, kept for the next
   std::deque<Frame> frames_;          // ended and not yet taken whole
 };
