@@ -47,9 +47,8 @@ TEST_F(EvdevDiscoveryTest, AMousePresentAtStartAndOnePluggedLaterEachGetAReader)
   EXPECT_THAT(WaitForEvents(2),
               ElementsAre("'_MMV' when:int64=1000000000000 buttons:int32=0 y:int32=0 x:int32=1",
                           "'_MMV' when:int64=1000000000000 buttons:int32=0 y:int32=-1 x:int32=0"));
-  EXPECT_THAT(recorder.Lines("control"),
-              ElementsAre("control input/event5 21 0b 1 0 0 ok",
-                          "control input/event8 21 0b 1 0 0 ok"));
+  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control input/event5 21 0b 1 0 0 ok",
+                                                     "control input/event8 21 0b 1 0 0 ok"));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace {
 
 using evdev_mock::Event;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Each;
 using ::testing::IsEmpty;
 
 constexpr const char* kWhen = "when:int64=1000000000000";
@@ -83,15 +83,14 @@ TEST_F(EvdevReadingTest, ALargeMotionIsSplitWithoutLoss) {
   StartAddOn();
   mouse.Frame({{EV_REL, REL_X, 1000}, {EV_REL, REL_Y, -300}});
   const std::vector<std::string> events = WaitForEvents(8);
-  EXPECT_THAT(events,
-              ElementsAre(Message("_MMV", "buttons:int32=0 y:int32=128 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=128 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=44 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
-                          Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=111")));
+  EXPECT_THAT(events, ElementsAre(Message("_MMV", "buttons:int32=0 y:int32=128 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=128 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=44 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=127"),
+                                  Message("_MMV", "buttons:int32=0 y:int32=0 x:int32=111")));
 }
 
 // The mouse sends REL_WHEEL_HI_RES for every part of a notch and REL_WHEEL once a notch is full;

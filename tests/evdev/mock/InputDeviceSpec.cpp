@@ -65,12 +65,12 @@ std::string BackendName(const InputDeviceSpec& spec) {
 // The node line is left out: the mock makes the node itself, before the device appears, so that
 // nothing can open it as a plain file.
 std::vector<std::string> Records(const InputDeviceSpec& spec) {
-  const std::string input =
-      fmt::format("P: {}\nE: SUBSYSTEM=input\nE: PRODUCT={:x}/{:x}/{:x}/111\nE: NAME=\"{}\"\n"
-                  "A: name={}\\n\nA: id/bustype={:04x}\\n\nA: id/vendor={:04x}\\n\n"
-                  "A: id/product={:04x}\\n\nA: id/version=0111\\n\n",
-                  InputPath(spec), spec.bustype, spec.vendor_id, spec.product_id, spec.name,
-                  spec.name, spec.bustype, spec.vendor_id, spec.product_id);
+  const std::string input = fmt::format(
+      "P: {}\nE: SUBSYSTEM=input\nE: PRODUCT={:x}/{:x}/{:x}/111\nE: NAME=\"{}\"\n"
+      "A: name={}\\n\nA: id/bustype={:04x}\\n\nA: id/vendor={:04x}\\n\n"
+      "A: id/product={:04x}\\n\nA: id/version=0111\\n\n",
+      InputPath(spec), spec.bustype, spec.vendor_id, spec.product_id, spec.name, spec.name,
+      spec.bustype, spec.vendor_id, spec.product_id);
   const int minor = kFirstEventMinor + spec.number;
   std::string event = fmt::format(
       "P: {}\nE: DEVNAME={}\nE: SUBSYSTEM=input\nE: MAJOR={}\nE: MINOR={}\nE: ID_INPUT=1\n",

@@ -17,7 +17,7 @@ struct InputDeviceSpec {
   uint16_t vendor_id = 0x046D;
   uint16_t product_id = 0xC077;
   std::string name = "Logitech USB Optical Mouse";
-  bool udev_mouse = true;     // ID_INPUT_MOUSE
+  bool udev_mouse = true;      // ID_INPUT_MOUSE
   bool udev_keyboard = false;  // ID_INPUT_KEYBOARD
   std::vector<uint16_t> keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
   std::vector<uint16_t> relatives = {REL_X, REL_Y, REL_WHEEL};
