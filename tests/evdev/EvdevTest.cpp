@@ -20,8 +20,11 @@ void EvdevTest::StartBackend(bool grab) {
   platform::usb::EvdevBackend::Options options;
   options.grab = grab;
   options.complain = [this](const std::string& message) {
-    std::lock_guard lock(complaints_mutex_);
-    complaints_.push_back(message);
+    {
+      std::lock_guard lock(complaints_mutex_);
+      complaints_.push_back(message);
+    }
+    complaints_changed_.notify_all();
   };
   backend = std::make_unique<platform::usb::EvdevBackend>(options);
   ASSERT_EQ(backend->InitCheck(), B_OK) << backend->InitError();
@@ -51,6 +54,12 @@ std::vector<std::string> EvdevTest::WaitForEvents(size_t count) const {
 std::vector<std::string> EvdevTest::Complaints() const {
   std::lock_guard lock(complaints_mutex_);
   return complaints_;
+}
+
+bool EvdevTest::WaitForComplaints(size_t count) const {
+  std::unique_lock lock(complaints_mutex_);
+  return complaints_changed_.wait_for(lock, std::chrono::seconds(5),
+                                      [&] { return complaints_.size() >= count; });
 }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // top.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ class EvdevTest : public PlatformTest {
   std::vector<std::string> WaitForEvents(size_t count) const;
   // What the backend told the user.
   std::vector<std::string> Complaints() const;
+  // Until the backend has told the user `count` things; false after a few seconds without.
+  bool WaitForComplaints(size_t count) const;
 
   std::unique_ptr<evdev_mock::MockInputBus> mock;
   std::unique_ptr<platform::usb::EvdevBackend> backend;
@@ -38,6 +41,7 @@ class EvdevTest : public PlatformTest {
 
  private:
   mutable std::mutex complaints_mutex_;
+  mutable std::condition_variable complaints_changed_;
   std::vector<std::string> complaints_;
 };
 

@@ -82,7 +82,8 @@ TEST_F(EvdevGrabTest, AMouseAnotherProgramHasIsLeftToIt) {
   evdev_mock::MockInputDevice& mouse = mock->Plug(spec);
   StartBackend(/*grab=*/true);
   StartAddOn();
-  ASSERT_TRUE(recorder.WaitForLines("thread+"));
+  // The reader tries at its first read, and then waits for its end.
+  ASSERT_TRUE(WaitForComplaints(1));
   mouse.Frame({{EV_REL, REL_X, 1}});
   StopAddOn();
   EXPECT_THAT(Events(), IsEmpty());
@@ -91,6 +92,24 @@ TEST_F(EvdevGrabTest, AMouseAnotherProgramHasIsLeftToIt) {
               ElementsAre("cannot take /dev/input/event5 (Logitech USB Optical Mouse) for "
                           "input_server alone: Device or resource busy; it is left to the "
                           "program that has it"));
+}
+
+// One node for a keyboard and a mouse: grabbing it would take the user's typing away.
+TEST_F(EvdevGrabTest, ANodeThatIsAKeyboardTooIsNeverTaken) {
+  evdev_mock::InputDeviceSpec spec = evdev_mock::WheelMouse();
+  spec.udev_keyboard = true;
+  spec.keys.insert(spec.keys.end(), {KEY_A, KEY_ENTER});
+  evdev_mock::MockInputDevice& receiver = mock->Plug(spec);
+  StartBackend(/*grab=*/true);
+  StartAddOn();
+  ASSERT_TRUE(WaitForComplaints(1));
+  receiver.Frame({{EV_REL, REL_X, 1}});
+  StopAddOn();
+  EXPECT_THAT(receiver.Calls(), IsEmpty());
+  EXPECT_THAT(Events(), IsEmpty());
+  EXPECT_THAT(Complaints(), ElementsAre("/dev/input/event5 (Logitech USB Optical Mouse) is a "
+                                        "keyboard as well as a mouse: it is not taken from the "
+                                        "desktop, and input_server leaves it alone"));
 }
 
 struct RefusalCase {

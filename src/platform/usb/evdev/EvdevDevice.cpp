@@ -112,6 +112,13 @@ status_t EvdevDevice::ControlTransfer(uint8, uint8, uint16, uint16, uint16 lengt
 bool EvdevDevice::TakeForThisProcess() {
   if (grab_tried_) return grabbed_;
   grab_tried_ = true;
+  if (node_.keyboard) {
+    Complain(
+        fmt::format("{} ({}) is a keyboard as well as a mouse: it is not taken from the "
+                    "desktop, and input_server leaves it alone",
+                    node_.path, node_.label));
+    return false;
+  }
   const int result = source_->Grab(true);
   grabbed_ = result == 0;
   if (!grabbed_) {

@@ -40,6 +40,9 @@ struct EvdevNode {
   std::string label;  // the kernel's name for the device: "Logitech USB Optical Mouse"
   uint16 vendor_id = 0;
   uint16 product_id = 0;
+  // udev calls it a keyboard too (one node for both, as some receivers have): grabbing it would
+  // take the user's typing away.
+  bool keyboard = false;
 };
 
 class EvdevDevice final : public BackendDevice {

@@ -50,6 +50,8 @@ std::optional<EvdevNode> MouseNode(udev_device* device) {
   while (!node.label.empty() && node.label.back() == '\n') node.label.pop_back();
   node.vendor_id = HexAttribute(input, "id/vendor");
   node.product_id = HexAttribute(input, "id/product");
+  const char* keyboard = udev_device_get_property_value(device, "ID_INPUT_KEYBOARD");
+  node.keyboard = keyboard != nullptr && std::strcmp(keyboard, "1") == 0;
   return node;
 }
 
