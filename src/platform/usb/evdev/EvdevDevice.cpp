@@ -140,11 +140,14 @@ status_t EvdevDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 lengt
   if (canceled_.load()) return B_CANCELED;
   if (options_.grab && !TakeForThisProcess()) return WaitForCancellation();
   EvdevReport report;
+  bool hung_up = false;
   while (!reports_->Take(report)) {
     if (gone_) return WaitForCancellation();
+    // What the source has read already comes first: poll() sees only what it has not.
+    if (ReadUntilReport(hung_up) || gone_) continue;
     const Readiness readiness = WaitForEvents();
     if (readiness == Readiness::kCanceled) return B_CANCELED;
-    ReadEvents(readiness == Readiness::kHungUp);
+    hung_up = readiness == Readiness::kHungUp;
   }
   std::memcpy(data, report.data(), report.size());
   if (actual_length != nullptr) *actual_length = static_cast<uint32>(report.size());
@@ -163,16 +166,19 @@ EvdevDevice::Readiness EvdevDevice::WaitForEvents() {
   }
 }
 
-void EvdevDevice::ReadEvents(bool hung_up) {
+// Stops at the first frame that makes a report, so the report goes out before the source is
+// asked again; the read that finds nothing more then comes after the event, not before it.
+bool EvdevDevice::ReadUntilReport(bool hung_up) {
   input_event event{};
   for (;;) {
     const int result = source_->Next(event);
     if (result == 1) {
       reports_->Add(event);
+      if (!reports_->Empty()) return true;
       continue;
     }
     if (result < 0 || hung_up) gone_ = true;
-    return;
+    return false;
   }
 }
 

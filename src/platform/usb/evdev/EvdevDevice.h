@@ -76,7 +76,8 @@ class EvdevDevice final : public BackendDevice {
   // With mutex_ held. Grabs once; false when the grab was refused.
   bool TakeForThisProcess();
   Readiness WaitForEvents();
-  void ReadEvents(bool hung_up);
+  // True once a report is ready; false when the source has nothing more now (or has gone).
+  bool ReadUntilReport(bool hung_up);
   // Until CancelTransfers: a device that cannot be read waits for its reader's end at no cost.
   status_t WaitForCancellation();
 

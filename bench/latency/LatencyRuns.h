@@ -1,0 +1,61 @@
+// What the latency runs share: the outcome of feeding a target, the run that alternates a target
+// with its baseline beat by beat, and the table that shows the two side by side.
+#pragma once
+
+#include <string>
+
+#include "latency/LatencyTargets.h"
+#include "support/Percentiles.h"
+#include "support/ProcessStats.h"
+
+namespace bench {
+
+struct Totals {
+  double seconds = 0;
+  int64 process_cpu = 0;
+  int64 feeder_cpu = 0;
+  bench::TaskTotals consumers;
+  uint64 late_beats = 0;
+};
+
+struct Outcome {
+  bench::LatencySummary latency;
+  uint64 sent = 0;
+  uint64 received = 0;
+  uint64 out_of_order = 0;
+  uint64 unexpected = 0;
+  bool drained = true;
+  Totals totals;
+  std::string policy;  // of the receiving threads
+
+  uint64 Lost() const { return sent - received; }
+  double CpuMillisPerThousand(int64 nanos) const {
+    return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
+  }
+  double WakeupsPerReport() const {
+    return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
+  }
+};
+
+Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained);
+
+struct Pair {
+  Outcome addon;
+  Outcome baseline;
+};
+
+// `reports` reports at `rate` to each of the two targets, on beats alternating between them, one
+// line each. Both receiving threads share one CPU, so that they wake from the same state; where
+// the threads ran goes to `placement`.
+Pair RunInterleaved(LatencyTarget& baseline, LatencyTarget& addon, int rate, uint64 reports,
+                    std::string* placement);
+
+double Ratio(double value, double baseline);
+// Nothing lost, out of order or unexpected, and everything drained.
+bool Sound(const Outcome& outcome);
+
+// The Markdown section of an interleaved run: `title`, then what ran, then the table.
+void PrintLatency(const char* title, const char* mouse, int rate, double seconds, const Pair& pair,
+                  const std::string& placement);
+
+}  // namespace bench
