@@ -1,5 +1,6 @@
 // The evdev backend: the latency from a frame written to a mouse's descriptor to its event, beside
-// the bare hand-off of the other latency runs, and what mice at rest cost.
+// the bare hand-off of the other latency runs, what mice at rest cost, and how fast a removal
+// ends a reader.
 //
 // The mice read pipes in place of kernel nodes (the mocked nodes' round trip would swamp the
 // figure); everything from the reader's poll() on is the backend's own code. The rest section
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "evdev/EvdevTarget.h"
+#include "evdev/PipeHandOffTarget.h"
+#include "evdev/RemovalRun.h"
 #include "latency/LatencyRuns.h"
 #include "platform/usb/evdev/EvdevBackend.h"
 #include "support/CommandLine.h"
@@ -41,6 +44,17 @@ void PrintLatency(int rate, double seconds) {
   bench::PrintLatency("Latency from an evdev frame to the event",
                       "One mouse over a pipe, one frame (REL_X, REL_Y, SYN_REPORT) per report",
                       rate, seconds, pair, placement);
+}
+
+// The same against a bare reader of the same pipe, to show what the descriptor itself costs.
+void PrintAgainstPipe(int rate, double seconds) {
+  const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
+  bench::PipeHandOffTarget baseline(1, reports);
+  bench::EvdevTarget evdev(1, reports);
+  std::string placement;
+  const bench::Pair pair = bench::RunInterleaved(baseline, evdev, rate, reports, &placement);
+  std::printf("Against a bare thread that polls the same kind of pipe and reads each frame:\n\n");
+  bench::PrintTable(pair, "bare poll and read", "median");
 }
 
 // What the threads for which `chosen` holds did between the two snapshots.
@@ -113,6 +127,21 @@ void PrintRest(int mice, double seconds) {
               static_cast<double>(process_cpu) / 1e6);
 }
 
+void PrintRemoval(int removals) {
+  std::vector<int64> times = bench::TimeRemovals(removals);
+  const bench::LatencySummary summary = bench::Summarize(std::move(times));
+  std::printf("### Removal of an evdev mouse\n\n");
+  std::printf(
+      "%zu pipe mice plugged in one after the other, each pulled out (its pipe hung up and its "
+      "removal reported to the kit, as the udev monitor does) while its reader waited in poll(); "
+      "timed until the roster's callback had returned, with the reader ended and joined. udev's "
+      "own delay before it reports a removal is not included.\n\n",
+      summary.count);
+  std::printf("| | ms | goal |\n|---|---:|---|\n");
+  std::printf("| median | %.3f | < 50 |\n| slowest | %.3f | < 50 |\n\n", summary.median_us / 1e3,
+              summary.max_us / 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,8 +151,8 @@ int main(int argc, char** argv) {
   std::optional<double> seconds;
   int rate = 1000;
   int mice = 16;
-  app.add_option("--section", section, "latency, rest or all")
-      ->check(CLI::IsMember({"latency", "rest", "all"}));
+  app.add_option("--section", section, "latency, rest, removal or all")
+      ->check(CLI::IsMember({"latency", "rest", "removal", "all"}));
   app.add_flag("--quick", quick, "short runs");
   app.add_option("--seconds", seconds, "seconds per run")->check(CLI::PositiveNumber);
   app.add_option("--rate", rate, "frames/s of the latency run")->check(CLI::Range(1, 100000));
@@ -131,8 +160,12 @@ int main(int argc, char** argv) {
   if (const auto exit_code = bench::ParseCommandLine(app, argc, argv)) return *exit_code;
   const double run_seconds = seconds.value_or(quick ? 1.0 : 5.0);
   try {
-    if (section == "latency" || section == "all") PrintLatency(rate, run_seconds);
+    if (section == "latency" || section == "all") {
+      PrintLatency(rate, run_seconds);
+      PrintAgainstPipe(rate, run_seconds);
+    }
     if (section == "rest" || section == "all") PrintRest(mice, quick ? 2.0 : 10.0);
+    if (section == "removal" || section == "all") PrintRemoval(quick ? 10 : 50);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "evdev_bench: %s\n", error.what());
     return 1;

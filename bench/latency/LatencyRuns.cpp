@@ -87,9 +87,15 @@ void PrintLatency(const char* title, const char* mouse, int rate, double seconds
       mouse, rate, seconds, static_cast<unsigned long long>(a.sent), placement.c_str(),
       a.policy.c_str(), b.policy.c_str(),
       Sound(a) ? "Every report arrived, in order." : "REPORTS LOST.");
-  std::printf("| | scrollwick µs | baseline: bare hand-off µs | ratio |\n|---|---:|---:|---:|\n");
-  std::printf("| median (goal: ratio < 1.2) | %.1f | %.1f | %.2f |\n", a.latency.median_us,
-              b.latency.median_us, Ratio(a.latency.median_us, b.latency.median_us));
+  PrintTable(pair);
+}
+
+void PrintTable(const Pair& pair, const char* baseline, const char* median) {
+  const Outcome& a = pair.addon;
+  const Outcome& b = pair.baseline;
+  std::printf("| | scrollwick µs | %s µs | ratio |\n|---|---:|---:|---:|\n", baseline);
+  std::printf("| %s | %.1f | %.1f | %.2f |\n", median, a.latency.median_us, b.latency.median_us,
+              Ratio(a.latency.median_us, b.latency.median_us));
   std::printf("| 99th percentile | %.1f | %.1f | %.2f |\n", a.latency.p99_us, b.latency.p99_us,
               Ratio(a.latency.p99_us, b.latency.p99_us));
   std::printf("| maximum | %.1f | %.1f | %.2f |\n\n", a.latency.max_us, b.latency.max_us,

@@ -57,5 +57,8 @@ bool Sound(const Outcome& outcome);
 // The Markdown section of an interleaved run: `title`, then what ran, then the table.
 void PrintLatency(const char* title, const char* mouse, int rate, double seconds, const Pair& pair,
                   const std::string& placement);
+// The table alone, the baseline's column named `baseline`, the median's row `median`.
+void PrintTable(const Pair& pair, const char* baseline = "baseline: bare hand-off",
+                const char* median = "median (goal: ratio < 1.2)");
 
 }  // namespace bench
