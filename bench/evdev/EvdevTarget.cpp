@@ -9,6 +9,7 @@
 #include <string>
 
 #include "evdev/PipeSource.h"
+#include "platform/control/Backends.h"
 #include "platform/usb/evdev/EvdevDevice.h"
 #include "support/MotionTag.h"
 

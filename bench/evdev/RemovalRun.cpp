@@ -13,7 +13,8 @@
 
 #include "evdev/PipeSource.h"
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
-#include "platform/Observer.h"
+#include "platform/control/Backends.h"
+#include "platform/control/Observer.h"
 #include "platform/usb/evdev/EvdevDevice.h"
 #include "support/BenchPlatform.h"
 #include "support/MotionTag.h"

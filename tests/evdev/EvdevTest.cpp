@@ -1,5 +1,7 @@
 #include "evdev/EvdevTest.h"
 
+#include "platform/control/Backends.h"
+
 namespace testing_support {
 
 void EvdevTest::SetUp() {

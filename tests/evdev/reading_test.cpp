@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "evdev/EvdevTest.h"
-#include "platform/InputPreferences.h"
+#include "platform/control/Preferences.h"
 
 namespace {
 

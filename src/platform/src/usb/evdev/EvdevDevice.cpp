@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/usb/evdev/LibevdevSource.h"
+#include "usb/evdev/LibevdevSource.h"
 
 namespace platform::usb {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/usb/evdev/UdevMice.h"
+#include "usb/evdev/UdevMice.h"
 
 namespace platform::usb {
 

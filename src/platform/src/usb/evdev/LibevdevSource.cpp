@@ -1,4 +1,4 @@
-#include "platform/usb/evdev/LibevdevSource.h"
+#include "usb/evdev/LibevdevSource.h"
 
 #include <fcntl.h>
 #include <libevdev/libevdev.h>

@@ -1,4 +1,4 @@
-#include "platform/usb/evdev/UdevMice.h"
+#include "usb/evdev/UdevMice.h"
 
 #include <libudev.h>
 
