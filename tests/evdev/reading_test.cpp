@@ -1,6 +1,10 @@
 // Frames from a mocked input device through the evdev backend to the add-on's events: buttons,
 // motion and wheel; a large motion split without loss; the high-resolution wheel; events the
 // kernel dropped while a button was held; and the reader's end on removal and on stop.
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +157,50 @@ TEST_F(EvdevReadingTest, StopEndsAReaderWaitingForEvents) {
   EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
   EXPECT_TRUE(mouse.WaitUntilClosed()) << mouse.OpenDescriptors();
   EXPECT_TRUE(mouse.Drained());
+}
+
+// A watch that nobody listens to, for a test that takes the devices present itself.
+class IgnoringListener final : public platform::usb::BusListener {
+ public:
+  void DeviceArrived(std::unique_ptr<platform::usb::BackendDevice>) override {}
+  void DeviceLeft(const std::string&) override {}
+  bool WaitUntilDelivered(std::chrono::milliseconds) override { return true; }
+};
+
+// The kit's side of the contract, without the add-on: the endpoint delivers each report as it is
+// built, a cancellation ends the transfer that waits, and every later one returns at once.
+TEST_F(EvdevReadingTest, ATransferReturnsTheReportAndACancellationEndsTheWait) {
+  evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
+  StartBackend();
+  IgnoringListener listener;
+  std::vector<std::unique_ptr<platform::usb::BackendDevice>> present = backend->Watch(&listener);
+  backend->Unwatch(&listener);
+  ASSERT_EQ(present.size(), 1u);
+  platform::usb::BackendDevice& device = *present.front();
+  ASSERT_EQ(device.Open(), B_OK);
+  EXPECT_EQ(device.ControlTransfer(0x21, 0x0b, 1, 0, 0, nullptr), B_OK);
+  EXPECT_EQ(device.SetConfiguration(0), B_OK);
+
+  auto transfer = [&device](std::vector<uint8>& report) {
+    report.assign(8, 0xee);
+    uint32 length = 0;
+    const status_t status = device.InterruptTransfer(0x81, report.data(), 8, &length);
+    report.resize(status == B_OK ? length : 0);
+    return status;
+  };
+  mouse.Frame({{EV_KEY, BTN_SIDE, 1}, {EV_REL, REL_X, -3}, {EV_REL, REL_WHEEL, -1}});
+  std::vector<uint8> report;
+  EXPECT_EQ(transfer(report), B_OK);
+  EXPECT_THAT(report, ElementsAre(0x08, 0xfd, 0x00, 0xff));
+
+  std::vector<uint8> waited;
+  std::future<status_t> waiting = std::async(std::launch::async, [&] { return transfer(waited); });
+  device.CancelTransfers(0x81);
+  // A transfer that never returned would leave a thread nobody can join: fail loudly instead.
+  if (waiting.wait_for(std::chrono::seconds(5)) != std::future_status::ready) std::abort();
+  EXPECT_EQ(waiting.get(), B_CANCELED);
+  mouse.Frame({{EV_REL, REL_X, 1}});
+  EXPECT_EQ(transfer(report), B_CANCELED);
 }
 
 }  // namespace
