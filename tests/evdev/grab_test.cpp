@@ -90,7 +90,7 @@ TEST_F(EvdevGrabTest, AMouseAnotherProgramHasIsLeftToIt) {
   EXPECT_FALSE(mouse.Drained());
   EXPECT_THAT(Complaints(),
               ElementsAre("cannot take /dev/input/event5 (Logitech USB Optical Mouse) for "
-                          "input_server alone: Device or resource busy; it is left to the "
+                          "this program alone: Device or resource busy; it is left to the "
                           "program that has it"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(EvdevGrabTest, ANodeThatIsAKeyboardTooIsNeverTaken) {
   EXPECT_THAT(Events(), IsEmpty());
   EXPECT_THAT(Complaints(), ElementsAre("/dev/input/event5 (Logitech USB Optical Mouse) is a "
                                         "keyboard as well as a mouse: it is not taken from the "
-                                        "desktop, and input_server leaves it alone"));
+                                        "desktop, and this program leaves it alone"));
 }
 
 struct RefusalCase {

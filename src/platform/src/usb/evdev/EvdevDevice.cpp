@@ -115,7 +115,7 @@ bool EvdevDevice::TakeForThisProcess() {
   if (node_.keyboard) {
     Complain(
         fmt::format("{} ({}) is a keyboard as well as a mouse: it is not taken from the "
-                    "desktop, and input_server leaves it alone",
+                    "desktop, and this program leaves it alone",
                     node_.path, node_.label));
     return false;
   }
@@ -124,7 +124,7 @@ bool EvdevDevice::TakeForThisProcess() {
   if (!grabbed_) {
     // Read while the desktop reads it too, its events would reach the desktop twice.
     Complain(
-        fmt::format("cannot take {} ({}) for input_server alone: {}; it is left to the "
+        fmt::format("cannot take {} ({}) for this program alone: {}; it is left to the "
                     "program that has it",
                     node_.path, node_.label, std::strerror(-result)));
   }
