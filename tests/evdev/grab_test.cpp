@@ -77,9 +77,9 @@ TEST_F(EvdevGrabTest, AGrabbedMousePulledOutIsClosed) {
 
 // Read alongside the program that has it, its events would reach the desktop twice.
 TEST_F(EvdevGrabTest, AMouseAnotherProgramHasIsLeftToIt) {
-  evdev_mock::InputDeviceSpec spec = evdev_mock::WheelMouse();
-  spec.grabbed_elsewhere = true;
-  evdev_mock::MockInputDevice& mouse = mock->Plug(spec);
+  evdev_mock::InputDeviceDescription description = evdev_mock::WheelMouse();
+  description.grabbed_elsewhere = true;
+  evdev_mock::MockInputDevice& mouse = mock->Plug(description);
   StartBackend(/*grab=*/true);
   StartAddOn();
   // The reader tries at its first read, and then waits for its end.
@@ -96,10 +96,10 @@ TEST_F(EvdevGrabTest, AMouseAnotherProgramHasIsLeftToIt) {
 
 // One node for a keyboard and a mouse: grabbing it would take the user's typing away.
 TEST_F(EvdevGrabTest, ANodeThatIsAKeyboardTooIsNeverTaken) {
-  evdev_mock::InputDeviceSpec spec = evdev_mock::WheelMouse();
-  spec.udev_keyboard = true;
-  spec.keys.insert(spec.keys.end(), {KEY_A, KEY_ENTER});
-  evdev_mock::MockInputDevice& receiver = mock->Plug(spec);
+  evdev_mock::InputDeviceDescription description = evdev_mock::WheelMouse();
+  description.udev_keyboard = true;
+  description.keys.insert(description.keys.end(), {KEY_A, KEY_ENTER});
+  evdev_mock::MockInputDevice& receiver = mock->Plug(description);
   StartBackend(/*grab=*/true);
   StartAddOn();
   ASSERT_TRUE(WaitForComplaints(1));
@@ -127,9 +127,9 @@ class EvdevRefusalTest : public testing_support::EvdevTest,
 
 // The mock refuses every request on the node, as the kernel refuses to open it.
 TEST_P(EvdevRefusalTest, ANodeThatCannotBeOpenedIsNamedWithTheReason) {
-  evdev_mock::InputDeviceSpec spec = evdev_mock::WheelMouse();
-  spec.refuse_with = GetParam().error;
-  mock->Plug(spec);
+  evdev_mock::InputDeviceDescription description = evdev_mock::WheelMouse();
+  description.refuse_with = GetParam().error;
+  mock->Plug(description);
   StartBackend();
   StartAddOn();
   ASSERT_THAT(Complaints(), SizeIs(1));

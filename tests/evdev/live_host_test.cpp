@@ -183,7 +183,7 @@ TEST_F(EvdevLiveHostTest, AGrabbingHostGivesTheMouseBackAtExit) {
 TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
   mock->Plug(evdev_mock::WheelMouse(5));
   mock->Plug(evdev_mock::Keyboard(7));
-  evdev_mock::InputDeviceSpec locked = evdev_mock::OtherVendorMouse(6);
+  evdev_mock::InputDeviceDescription locked = evdev_mock::OtherVendorMouse(6);
   locked.refuse_with = EACCES;
   mock->Plug(locked);
   std::ostringstream out, err;

@@ -26,16 +26,16 @@ MockInputBus::~MockInputBus() {
   devices_.clear();
 }
 
-MockInputDevice& MockInputBus::Plug(InputDeviceSpec spec) {
-  devices_.push_back(std::make_unique<MockInputDevice>(testbed_, spec));
-  for (const std::string& record : Records(spec)) Add(testbed_, record);
+MockInputDevice& MockInputBus::Plug(InputDeviceDescription description) {
+  devices_.push_back(std::make_unique<MockInputDevice>(testbed_, description));
+  for (const std::string& record : Records(description)) Add(testbed_, record);
   return *devices_.back();
 }
 
 void MockInputBus::Unplug(MockInputDevice& device) {
   // The kernel's node goes dead before udev tells of the removal.
   device.Disconnect();
-  const std::string node = "/sys" + SysPath(device.Spec());
+  const std::string node = "/sys" + SysPath(device.Description());
   umockdev_testbed_uevent(testbed_, node.c_str(), "remove");
   umockdev_testbed_remove_device(testbed_, node.c_str());
   const std::string input = node.substr(0, node.rfind('/'));

@@ -19,7 +19,7 @@ class MockInputBus {
   MockInputBus& operator=(const MockInputBus&) = delete;
 
   // The device and its event node appear, and udev's monitor hears of them.
-  MockInputDevice& Plug(InputDeviceSpec spec);
+  MockInputDevice& Plug(InputDeviceDescription description);
   // The node hangs up, udev's "remove" goes out, and the device leaves sysfs.
   void Unplug(MockInputDevice& device);
 

@@ -51,10 +51,10 @@ std::vector<uint8_t> Bits(const std::vector<uint16_t>& codes, size_t size) {
   return mask;
 }
 
-std::vector<uint16_t> EventTypes(const InputDeviceSpec& spec) {
+std::vector<uint16_t> EventTypes(const InputDeviceDescription& description) {
   std::vector<uint16_t> types = {EV_SYN};
-  if (!spec.keys.empty()) types.push_back(EV_KEY);
-  if (!spec.relatives.empty()) types.push_back(EV_REL);
+  if (!description.keys.empty()) types.push_back(EV_KEY);
+  if (!description.relatives.empty()) types.push_back(EV_REL);
   return types;
 }
 
@@ -68,11 +68,11 @@ input_event Raw(const Event& event) {
 
 }  // namespace
 
-MockInputDevice::MockInputDevice(UMockdevTestbed* testbed, InputDeviceSpec spec)
-    : testbed_(testbed), spec_(std::move(spec)) {
+MockInputDevice::MockInputDevice(UMockdevTestbed* testbed, InputDeviceDescription description)
+    : testbed_(testbed), description_(std::move(description)) {
   handler_ = umockdev_ioctl_base_new();
   g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(&MockInputDevice::OnIoctl), this);
-  const std::string node = NodePath(spec_);
+  const std::string node = NodePath(description_);
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler_, &error)) {
     std::string message = error != nullptr ? error->message : "unknown error";
@@ -157,7 +157,7 @@ int MockInputDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, vo
 
 MockInputDevice::Reply MockInputDevice::Dispatch(unsigned long request, UMockdevIoctlData* arg) {
   if (gone_) return {-1, ENODEV};
-  if (spec_.refuse_with != 0) return {-1, spec_.refuse_with};
+  if (description_.refuse_with != 0) return {-1, description_.refuse_with};
   if (_IOC_TYPE(request) != 'E') return {-1, ENOTTY};
   if (request == EVIOCGRAB) return Grab(arg);
 
@@ -168,11 +168,12 @@ MockInputDevice::Reply MockInputDevice::Dispatch(unsigned long request, UMockdev
     answer.resize(sizeof kEvdevVersion);
     std::memcpy(answer.data(), &kEvdevVersion, sizeof kEvdevVersion);
   } else if (request == EVIOCGID) {
-    const input_id id{spec_.bustype, spec_.vendor_id, spec_.product_id, 0x0111};
+    const input_id id{description_.bustype, description_.vendor_id, description_.product_id,
+                      0x0111};
     answer.resize(sizeof id);
     std::memcpy(answer.data(), &id, sizeof id);
   } else if (number == _IOC_NR(EVIOCGNAME(0))) {
-    answer.assign(spec_.name.begin(), spec_.name.end());
+    answer.assign(description_.name.begin(), description_.name.end());
     answer.push_back(0);
     answer.resize(std::min(answer.size(), size));
   } else if (number == _IOC_NR(EVIOCGPHYS(0)) || number == _IOC_NR(EVIOCGUNIQ(0))) {
@@ -183,11 +184,11 @@ MockInputDevice::Reply MockInputDevice::Dispatch(unsigned long request, UMockdev
              number == _IOC_NR(EVIOCGSW(0)) || number == _IOC_NR(EVIOCGSND(0))) {
     answer.assign(size, 0);
   } else if (number == _IOC_NR(EVIOCGBIT(0, 0))) {
-    answer = Bits(EventTypes(spec_), size);
+    answer = Bits(EventTypes(description_), size);
   } else if (number == _IOC_NR(EVIOCGBIT(EV_KEY, 0))) {
-    answer = Bits(spec_.keys, size);
+    answer = Bits(description_.keys, size);
   } else if (number == _IOC_NR(EVIOCGBIT(EV_REL, 0))) {
-    answer = Bits(spec_.relatives, size);
+    answer = Bits(description_.relatives, size);
   } else if (number > _IOC_NR(EVIOCGBIT(0, 0)) && number < _IOC_NR(EVIOCGBIT(EV_MAX, 0)) + 1) {
     answer.assign(size, 0);  // no codes of any other type
   } else {
@@ -205,7 +206,7 @@ MockInputDevice::Reply MockInputDevice::Dispatch(unsigned long request, UMockdev
 MockInputDevice::Reply MockInputDevice::Grab(UMockdevIoctlData* arg) {
   unsigned long value = 0;
   std::memcpy(&value, arg->data, std::min<size_t>(sizeof value, arg->data_len));
-  if (spec_.grabbed_elsewhere) return {-1, EBUSY};
+  if (description_.grabbed_elsewhere) return {-1, EBUSY};
   if ((value != 0) == grabbed_) return {-1, value != 0 ? EBUSY : EINVAL};
   grabbed_ = value != 0;
   calls_.push_back(grabbed_ ? "grab" : "ungrab");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "evdev/mock/InputDeviceSpec.h"
+#include "evdev/mock/InputDeviceDescription.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
@@ -36,12 +36,12 @@ struct Event {
 class MockInputDevice {
  public:
   // Attaches the ioctl handler and makes the node; the device itself appears with the bus' Plug.
-  MockInputDevice(UMockdevTestbed* testbed, InputDeviceSpec spec);
+  MockInputDevice(UMockdevTestbed* testbed, InputDeviceDescription description);
   ~MockInputDevice();
   MockInputDevice(const MockInputDevice&) = delete;
   MockInputDevice& operator=(const MockInputDevice&) = delete;
 
-  const InputDeviceSpec& Spec() const { return spec_; }
+  const InputDeviceDescription& Description() const { return description_; }
 
   // Writes the events as the kernel would queue them, in one piece. Keys also change the state
   // the kernel reports when asked (EVIOCGKEY).
@@ -78,7 +78,7 @@ class MockInputDevice {
   Reply Grab(UMockdevIoctlData* arg);
 
   UMockdevTestbed* const testbed_;
-  const InputDeviceSpec spec_;
+  const InputDeviceDescription description_;
   UMockdevIoctlBase* handler_ = nullptr;
   std::string local_node_;
   int node_fd_ = -1;  // both ends of the FIFO

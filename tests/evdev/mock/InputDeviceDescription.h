@@ -11,7 +11,7 @@
 
 namespace evdev_mock {
 
-struct InputDeviceSpec {
+struct InputDeviceDescription {
   int number = 5;  // input5 with its node event5
   uint16_t bustype = BUS_USB;
   uint16_t vendor_id = 0x046D;
@@ -29,18 +29,19 @@ struct InputDeviceSpec {
 };
 
 // A wheel mouse of an accepted vendor, 046d:c077.
-InputDeviceSpec WheelMouse(int number = 5);
+InputDeviceDescription WheelMouse(int number = 5);
 // The same with a high-resolution wheel (REL_WHEEL_HI_RES beside REL_WHEEL).
-InputDeviceSpec HighResolutionMouse(int number = 5);
+InputDeviceDescription HighResolutionMouse(int number = 5);
 // A Bluetooth mouse of a vendor the add-on does not take.
-InputDeviceSpec OtherVendorMouse(int number = 6);
+InputDeviceDescription OtherVendorMouse(int number = 6);
 // A keyboard, which udev does not call a mouse.
-InputDeviceSpec Keyboard(int number = 7);
+InputDeviceDescription Keyboard(int number = 7);
 
-std::string SysPath(const InputDeviceSpec& spec);      // "/devices/virtual/input/input5/event5"
-std::string NodePath(const InputDeviceSpec& spec);     // "/dev/input/event5"
-std::string BackendName(const InputDeviceSpec& spec);  // "input/event5"
+std::string SysPath(
+    const InputDeviceDescription& description);  // "/devices/virtual/input/input5/event5"
+std::string NodePath(const InputDeviceDescription& description);     // "/dev/input/event5"
+std::string BackendName(const InputDeviceDescription& description);  // "input/event5"
 // The umockdev records of the input device and of its event node, in the order they are added.
-std::vector<std::string> Records(const InputDeviceSpec& spec);
+std::vector<std::string> Records(const InputDeviceDescription& description);
 
 }  // namespace evdev_mock
