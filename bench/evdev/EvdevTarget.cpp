@@ -88,7 +88,7 @@ EvdevTarget::~EvdevTarget() {
   for (int fd : write_fds_) close(fd);
 }
 
-void EvdevTarget::Send(int line, uint64 sequence) {
+void EvdevTarget::Send(int line, uint64 sequence, int64 due_nanos) {
   const std::vector<uint8> report = TaggedReport(line, sequence);
   std::array<input_event, 3> frame{};
   frame[0].type = EV_REL;
@@ -99,7 +99,7 @@ void EvdevTarget::Send(int line, uint64 sequence) {
   frame[1].value = static_cast<int8>(report[2]);
   frame[2].type = EV_SYN;
   frame[2].code = SYN_REPORT;
-  traces_[line]->StampSent(MonotonicNanos());
+  traces_[line]->StampDue(due_nanos);
   if (write(write_fds_[line], frame.data(), sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
     throw std::runtime_error("a frame did not fit its pipe");
   }

@@ -19,7 +19,7 @@ class EvdevTarget final : public LatencyTarget {
   EvdevTarget(int lines, size_t capacity);
   ~EvdevTarget() override;
 
-  void Send(int line, uint64 sequence) override;
+  void Send(int line, uint64 sequence, int64 due_nanos) override;
   bool Drain() override;
   std::vector<TaskStats> Consumers() const override;
   uint64 Unexpected() const override { return observer_.unexpected.load(); }

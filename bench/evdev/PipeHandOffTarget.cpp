@@ -44,7 +44,7 @@ class PipeHandOffTarget::Line {
     close(stop_fd_);
   }
 
-  void Send(uint64 sequence) {
+  void Send(uint64 sequence, int64 due_nanos) {
     std::array<input_event, 3> frame{};
     frame[0].type = EV_REL;
     frame[0].code = REL_X;
@@ -53,7 +53,7 @@ class PipeHandOffTarget::Line {
     frame[1].code = REL_Y;
     frame[2].type = EV_SYN;
     frame[2].code = SYN_REPORT;
-    trace_->StampSent(MonotonicNanos());
+    trace_->StampDue(due_nanos);
     if (write(write_fd_, frame.data(), sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
       throw std::runtime_error("a frame did not fit its pipe");
     }
@@ -111,8 +111,8 @@ PipeHandOffTarget::~PipeHandOffTarget() {
   lines_.clear();
 }
 
-void PipeHandOffTarget::Send(int line, uint64 sequence) {
-  lines_[line]->Send(sequence);
+void PipeHandOffTarget::Send(int line, uint64 sequence, int64 due_nanos) {
+  lines_[line]->Send(sequence, due_nanos);
 }
 
 bool PipeHandOffTarget::Drain() {

@@ -16,7 +16,7 @@ class PipeHandOffTarget final : public LatencyTarget {
   PipeHandOffTarget(int lines, size_t capacity);
   ~PipeHandOffTarget() override;
 
-  void Send(int line, uint64 sequence) override;
+  void Send(int line, uint64 sequence, int64 due_nanos) override;
   bool Drain() override;
   std::vector<TaskStats> Consumers() const override;
 

@@ -58,7 +58,7 @@ Pair RunInterleaved(LatencyTarget& baseline, LatencyTarget& addon, int rate, uin
   Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
   for (uint64 beat = 0; beat < 2 * reports; ++beat) {
     pacer.WaitForNextBeat();
-    targets[beat % 2]->Send(0, sequences[beat % 2]++);
+    targets[beat % 2]->Send(0, sequences[beat % 2]++, pacer.DueNanos());
   }
   const bool baseline_drained = baseline.Drain();
   const bool addon_drained = addon.Drain();

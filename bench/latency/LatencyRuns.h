@@ -10,16 +10,23 @@
 
 namespace bench {
 
+// The share of beats the feeder may reach more than one period late before a run counts as not
+// having delivered its load.
+constexpr double kAllowedBehind = 0.001;
+
 struct Totals {
   double seconds = 0;
+  uint64 beats = 0;
+  uint64 beats_behind = 0;
+  int64 worst_lag_nanos = 0;
   int64 process_cpu = 0;
   int64 feeder_cpu = 0;
-  bench::TaskTotals consumers;
+  TaskTotals consumers;
   uint64 late_beats = 0;
 };
 
 struct Outcome {
-  bench::LatencySummary latency;
+  LatencySummary latency;
   uint64 sent = 0;
   uint64 received = 0;
   uint64 out_of_order = 0;
@@ -31,6 +38,14 @@ struct Outcome {
   uint64 Lost() const { return sent - received; }
   double CpuMillisPerThousand(int64 nanos) const {
     return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
+  }
+  // Reports handed to the bus per second of feeding, against `offered`.
+  double AchievedRate() const {
+    return totals.seconds > 0 ? static_cast<double>(sent) / totals.seconds : 0;
+  }
+  bool Delivered() const {
+    return static_cast<double>(totals.beats_behind) <=
+           kAllowedBehind * static_cast<double>(totals.beats);
   }
   double WakeupsPerReport() const {
     return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
@@ -45,8 +60,8 @@ struct Pair {
 };
 
 // `reports` reports at `rate` to each of the two targets, on beats alternating between them, one
-// line each. Both receiving threads share one CPU, so that they wake from the same state; where
-// the threads ran goes to `placement`.
+// line each, each stamped with its beat's due time. Both receiving threads share one CPU, so that
+// they wake from the same state; where the threads ran goes to `placement`.
 Pair RunInterleaved(LatencyTarget& baseline, LatencyTarget& addon, int rate, uint64 reports,
                     std::string* placement);
 

@@ -21,6 +21,7 @@
 
 #include <sched.h>
 
+#include "latency/LatencyRuns.h"
 #include "latency/LatencyTargets.h"
 #include "support/CommandLine.h"
 #include "support/MotionTag.h"
@@ -30,49 +31,11 @@
 
 namespace {
 
+using bench::kAllowedBehind;
 using bench::LatencyTarget;
-
-// The share of beats the feeder may reach more than one period late before a run counts as not
-// having delivered its load.
-constexpr double kAllowedBehind = 0.001;
-
-struct Totals {
-  double seconds = 0;
-  uint64 beats = 0;
-  uint64 beats_behind = 0;
-  int64 worst_lag_nanos = 0;
-  int64 process_cpu = 0;
-  int64 feeder_cpu = 0;
-  bench::TaskTotals consumers;
-  uint64 late_beats = 0;
-};
-
-struct Outcome {
-  bench::LatencySummary latency;
-  uint64 sent = 0;
-  uint64 received = 0;
-  uint64 out_of_order = 0;
-  uint64 unexpected = 0;
-  bool drained = true;
-  Totals totals;
-  std::string policy;  // of the receiving threads
-
-  uint64 Lost() const { return sent - received; }
-  double CpuMillisPerThousand(int64 nanos) const {
-    return sent > 0 ? static_cast<double>(nanos) / 1e6 * 1000.0 / static_cast<double>(sent) : 0;
-  }
-  // Reports handed to the bus per second of feeding, against `offered`.
-  double AchievedRate() const {
-    return totals.seconds > 0 ? static_cast<double>(sent) / totals.seconds : 0;
-  }
-  bool Delivered() const {
-    return static_cast<double>(totals.beats_behind) <=
-           kAllowedBehind * static_cast<double>(totals.beats);
-  }
-  double WakeupsPerReport() const {
-    return sent > 0 ? static_cast<double>(totals.consumers.wakeups) / static_cast<double>(sent) : 0;
-  }
-};
+using bench::Outcome;
+using bench::Pair;
+using bench::Totals;
 
 // Where the feeder runs apart from the threads under test: the first allowed CPU feeds, the others
 // carry the readers (or hand-off threads). With a single CPU both share it.
@@ -164,32 +127,6 @@ void FeedRound(LatencyTarget& target, const Placement& placement, int rate, uint
   totals->late_beats += pacer.LateBeats();
 }
 
-Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained) {
-  Outcome outcome;
-  std::vector<int64> latencies;
-  for (int line = 0; line < target.Lines(); ++line) {
-    const bench::Trace& trace = target.TraceOf(line);
-    outcome.sent += trace.SentCount();
-    outcome.received += trace.ReceivedCount();
-    outcome.out_of_order += trace.OutOfOrder();
-    trace.AppendLatencies(&latencies);
-  }
-  outcome.unexpected = target.Unexpected();
-  outcome.latency = bench::Summarize(std::move(latencies));
-  outcome.totals = totals;
-  outcome.drained = drained;
-  const std::vector<bench::TaskStats> consumers = target.Consumers();
-  outcome.policy = consumers.empty() ? "none"
-                                     : bench::DescribePolicy(consumers.front().policy,
-                                                             consumers.front().priority);
-  return outcome;
-}
-
-struct Pair {
-  Outcome addon;
-  Outcome baseline;
-};
-
 Pair Run(const Placement& placement, int lines, int rate, double seconds, int rounds) {
   const uint64 beats_per_round =
       static_cast<uint64>(static_cast<double>(rate) * seconds / rounds + 0.5);
@@ -208,76 +145,18 @@ Pair Run(const Placement& placement, int lines, int rate, double seconds, int ro
     FeedRound(addon, placement, rate, beats_per_round, &addon_sequence, &addon_totals,
               &addon_drained);
   }
-  return {Collect(addon, addon_totals, addon_drained),
-          Collect(baseline, baseline_totals, baseline_drained)};
-}
-
-// Where the threads of the latency run ran: "feeder on CPU 0, receivers on CPU 1".
-std::string PinForLatency(const std::vector<int>& cpus, const LatencyTarget& baseline,
-                          const LatencyTarget& addon) {
-  if (cpus.empty()) return "threads where the kernel put them";
-  const int feeder = cpus.front();
-  const int receivers = cpus.size() > 1 ? cpus[1] : cpus.front();
-  bool pinned = bench::AllowThreadOn(0, {feeder});
-  for (const LatencyTarget* target : {&baseline, &addon}) {
-    for (const bench::TaskStats& task : target->Consumers()) {
-      pinned = bench::AllowThreadOn(task.tid, {receivers}) && pinned;
-    }
-  }
-  if (!pinned) return "threads where the kernel put them";
-  return "feeder on CPU " + std::to_string(feeder) + ", reader and hand-off thread on CPU " +
-         std::to_string(receivers);
-}
-
-// One report per beat, to the baseline and the add-on in turn, each at `rate`. Both receiving
-// threads share one CPU, so that they wake from the same state.
-Pair RunInterleaved(int rate, double seconds, std::string* placement) {
-  const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
-  bench::HandOffTarget baseline(1, reports);
-  bench::BusTarget addon(1, reports);
-  const std::vector<int> cpus = bench::AllowedCpus();
-  *placement = PinForLatency(cpus, baseline, addon);
-  LatencyTarget* targets[] = {&baseline, &addon};
-  uint64 sequences[] = {0, 0};
-  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
-  for (uint64 beat = 0; beat < 2 * reports; ++beat) {
-    pacer.WaitForNextBeat();
-    targets[beat % 2]->Send(0, sequences[beat % 2]++, pacer.DueNanos());
-  }
-  const bool baseline_drained = baseline.Drain();
-  const bool addon_drained = addon.Drain();
-  // Threads started later inherit this one's CPUs.
-  bench::AllowThreadOn(0, cpus);
-  return {Collect(addon, {}, addon_drained), Collect(baseline, {}, baseline_drained)};
-}
-
-double Ratio(double value, double baseline) {
-  return baseline > 0 ? value / baseline : 0;
-}
-
-bool Sound(const Outcome& outcome) {
-  return outcome.drained && outcome.Lost() == 0 && outcome.out_of_order == 0 &&
-         outcome.unexpected == 0;
+  return {bench::Collect(addon, addon_totals, addon_drained),
+          bench::Collect(baseline, baseline_totals, baseline_drained)};
 }
 
 void PrintLatency(int rate, double seconds) {
+  const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
+  bench::HandOffTarget baseline(1, reports);
+  bench::BusTarget addon(1, reports);
   std::string placement;
-  const Pair pair = RunInterleaved(rate, seconds, &placement);
-  const Outcome& a = pair.addon;
-  const Outcome& b = pair.baseline;
-  std::printf("### Latency from the bus to the event\n\n");
-  std::printf(
-      "One mouse, %d reports/s for %.1f s (%llu reports), on beats alternating with as "
-      "many hand-offs; %s; reader thread: %s; hand-off thread: %s. %s\n\n",
-      rate, seconds, static_cast<unsigned long long>(a.sent), placement.c_str(), a.policy.c_str(),
-      b.policy.c_str(), Sound(a) ? "Every report arrived, in order." : "REPORTS LOST.");
-  std::printf("| | scrollwick µs | baseline: bare hand-off µs | ratio |\n|---|---:|---:|---:|\n");
-  std::printf("| median (goal: ratio < 1.2) | %.1f | %.1f | %.2f |\n", a.latency.median_us,
-              b.latency.median_us, Ratio(a.latency.median_us, b.latency.median_us));
-  std::printf("| 99th percentile | %.1f | %.1f | %.2f |\n", a.latency.p99_us, b.latency.p99_us,
-              Ratio(a.latency.p99_us, b.latency.p99_us));
-  std::printf("| maximum | %.1f | %.1f | %.2f |\n\n", a.latency.max_us, b.latency.max_us,
-              Ratio(a.latency.max_us, b.latency.max_us));
+  const Pair pair = bench::RunInterleaved(baseline, addon, rate, reports, &placement);
+  bench::PrintLatency("Latency from the bus to the event", "One mouse", rate, seconds, pair,
+                      placement);
 }
 
 // Prints the scale table; false when some run did not deliver its load or lost a report.
@@ -305,7 +184,7 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
     const Pair pair = Run(placement, count, rate, seconds, rounds);
     const Outcome& a = pair.addon;
     const Outcome& b = pair.baseline;
-    const bool sound = Sound(a) && a.Delivered();
+    const bool sound = bench::Sound(a) && a.Delivered();
     all_sound = all_sound && sound;
     std::printf(
         "| %d | %d | %.0f (%.0f) | %llu (%llu) | %.0f (%.0f) | %llu | %llu | %.1f (%.1f) "
