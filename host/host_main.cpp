@@ -83,6 +83,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.browsers = options.browsers;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
+  settings.grab = GrabsMice(options.usb, options.deliver);
   return settings;
 }
 

@@ -40,13 +40,16 @@ Live mode (--usb libusb or --usb evdev): the add-on is loaded and started on the
 real mice, on the real clock, and traces until SIGINT or SIGTERM; no SCRIPT is taken (giving
 one is a usage error). Either way the button actions of the settings file run: shell commands
 and launches for real (unless --dry-run), the other actions on the host's simulated desktop,
-where they are only traced.
+where they are only traced (or on the X session with --desktop x11).
   --usb libusb: the USB bus. An accepted mouse is taken from the kernel's HID driver when its
     reader first needs it, so the desktop's pointer stops following it until it is given back
     on stop, removal or exit.
   --usb evdev: every mouse the kernel knows (USB, Bluetooth, receivers), read from its input
     device (/dev/input/event*). It only watches: the desktop keeps the mouse, its pointer moves
-    and its clicks click as before, and the same clicks also run the add-on's actions.
+    and its clicks click as before, and the same clicks also run the add-on's actions. With
+    --deliver x11 it takes each mouse the add-on reads away from the desktop instead
+    (EVIOCGRAB), so that only the delivered events reach it, and gives it back on stop,
+    removal or exit.
 --record FILE writes the session as a scenario script that replays on the simulated bus:
 input_server FILE. --list-devices prints each device the bus can open (its name,
 vendor:product, endpoint 0 of interface 0) and exits; with the simulated bus, which has

@@ -24,6 +24,12 @@ enum class DesktopKind { kSimulated, kX11 };
 // XTest, or to the desktop (whichever it is) through a uinput virtual pointer.
 enum class DeliveryKind { kTrace, kX11, kUinput };
 
+// Whether the real mice are taken away from the desktop while they are read: only evdev's, and
+// only when the host delivers their events itself, which the desktop would otherwise get twice.
+inline bool GrabsMice(UsbBackendKind usb, DeliveryKind deliver) {
+  return usb == UsbBackendKind::kEvdev && deliver != DeliveryKind::kTrace;
+}
+
 struct Options {
   std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)
   std::optional<std::string> addon;   // none: the add-on beside the host

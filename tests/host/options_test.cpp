@@ -107,6 +107,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BusChoice{
                           {"--usb", "evdev", "--list-devices"}, UsbBackendKind::kEvdev, true}));
 
+struct GrabCase {
+  UsbBackendKind usb;
+  DeliveryKind deliver;
+  bool grabs;
+};
+
+class GrabChoiceTest : public ::testing::TestWithParam<GrabCase> {};
+
+// Watched mice delivered again would reach the desktop twice.
+TEST_P(GrabChoiceTest, GrabsOnlyEvdevMiceWhoseEventsTheHostDelivers) {
+  EXPECT_EQ(GrabsMice(GetParam().usb, GetParam().deliver), GetParam().grabs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buses, GrabChoiceTest,
+    ::testing::Values(GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kX11, true},
+                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kTrace, false},
+                      GrabCase{UsbBackendKind::kLibusb, DeliveryKind::kX11, false},
+                      GrabCase{UsbBackendKind::kSimulated, DeliveryKind::kX11, false}));
+
 // Combinations that make no sense are refused before anything runs, naming what is wrong.
 struct Conflict {
   std::vector<const char*> arguments;
