@@ -47,7 +47,7 @@ where they are only traced (or on the X session with --desktop x11).
   --usb evdev: every mouse the kernel knows (USB, Bluetooth, receivers), read from its input
     device (/dev/input/event*). It only watches: the desktop keeps the mouse, its pointer moves
     and its clicks click as before, and the same clicks also run the add-on's actions. With
-    --deliver x11 it takes each mouse the add-on reads away from the desktop instead
+    --deliver x11 or uinput it takes each mouse the add-on reads away from the desktop instead
     (EVIOCGRAB), so that only the delivered events reach it, and gives it back on stop,
     removal or exit.
 --record FILE writes the session as a scenario script that replays on the simulated bus:

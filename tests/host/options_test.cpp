@@ -123,6 +123,7 @@ TEST_P(GrabChoiceTest, GrabsOnlyEvdevMiceWhoseEventsTheHostDelivers) {
 INSTANTIATE_TEST_SUITE_P(
     Buses, GrabChoiceTest,
     ::testing::Values(GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kX11, true},
+                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kUinput, true},
                       GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kTrace, false},
                       GrabCase{UsbBackendKind::kLibusb, DeliveryKind::kX11, false},
                       GrabCase{UsbBackendKind::kSimulated, DeliveryKind::kX11, false}));
