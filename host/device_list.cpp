@@ -11,9 +11,12 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err) {
   std::string error;
   int exit_code = kExitSuccess;
   // No script runs, so the simulated bus has nothing plugged in: its listing is empty.
-  std::unique_ptr<HostBus> bus = usb == UsbBackendKind::kLibusb
-                                     ? HostBus::OpenLive(std::nullopt, error, exit_code)
-                                     : HostBus::OpenSimulated();
+  // Opening happens on this thread, so the complaints come in order with nothing else.
+  const LiveBusSettings live{usb, std::nullopt, false, [&err](const std::string& why) {
+                               err << "input_server: " << why << '\n';
+                             }};
+  std::unique_ptr<HostBus> bus =
+      IsLive(usb) ? HostBus::OpenLive(live, error, exit_code) : HostBus::OpenSimulated();
   if (!bus) {
     err << "input_server: " << error << '\n';
     return exit_code;
@@ -25,9 +28,9 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err) {
   }
   out.flush();
   if (devices.empty()) {
-    err << "input_server: no USB device that can be opened"
-        << (usb == UsbBackendKind::kLibusb ? " (see README.md, \"Real mice\", for access)"
-                                           : " on the simulated bus")
+    const char* what = usb == UsbBackendKind::kEvdev ? "mouse" : "USB device";
+    err << "input_server: no " << what << " that can be opened"
+        << (IsLive(usb) ? " (see README.md, \"Real mice\", for access)" : " on the simulated bus")
         << '\n';
   }
   return kExitSuccess;

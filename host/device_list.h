@@ -5,6 +5,7 @@
 
 #include "options.h"
 
-// Every device the bus can open, as platform::usb::FormatListing writes it, to `out`; a note to
-// `err` when there is none. Returns the exit status: 1 when libusb cannot start.
+// Every device the bus can open, as platform::usb::FormatListing writes it, to `out`; to `err`,
+// why a mouse could not be opened, and a note when there is none. Returns the exit status: 1 when
+// the real bus cannot be watched.
 int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err);

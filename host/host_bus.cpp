@@ -12,6 +12,9 @@
 #ifdef SCROLLWICK_HAVE_LIBUSB
 #include "platform/usb/libusb/LibusbBackend.h"
 #endif
+#ifdef SCROLLWICK_HAVE_EVDEV
+#include "platform/usb/evdev/EvdevBackend.h"
+#endif
 
 #include "options.h"
 
@@ -19,8 +22,32 @@ namespace {
 
 // Opening lines of a recorded session, for whoever reads the file later.
 constexpr const char* kRecordHeader =
-    "# A session of input_server --usb libusb, as a scenario script for the simulated bus.\n"
+    "# A session of input_server --usb {}, as a scenario script for the simulated bus.\n"
     "# Replay it with: input_server FILE\n";
+
+// The real bus, or null with `error`.
+std::unique_ptr<platform::usb::Backend> OpenBackend(const LiveBusSettings& settings,
+                                                    std::string& error) {
+  if (settings.usb == UsbBackendKind::kEvdev) {
+#ifdef SCROLLWICK_HAVE_EVDEV
+    auto evdev = std::make_unique<platform::usb::EvdevBackend>(
+        platform::usb::EvdevBackend::Options{settings.grab, settings.complain});
+    if (evdev->InitCheck() == B_OK) return evdev;
+    error = fmt::format("cannot watch the input devices: {}", evdev->InitError());
+#else
+    error = "this input_server was built without libudev and libevdev: --usb evdev is not there";
+#endif
+    return nullptr;
+  }
+#ifdef SCROLLWICK_HAVE_LIBUSB
+  auto libusb = std::make_unique<platform::usb::LibusbBackend>();
+  if (libusb->InitCheck() == B_OK) return libusb;
+  error = fmt::format("cannot start libusb for the real USB bus: {}", libusb->InitError());
+#else
+  error = "this input_server was built without libusb: --usb libusb is not there";
+#endif
+  return nullptr;
+}
 
 }  // namespace
 
@@ -31,19 +58,18 @@ std::unique_ptr<HostBus> HostBus::OpenSimulated() {
   return bus;
 }
 
-std::unique_ptr<HostBus> HostBus::OpenLive(const std::optional<std::string>& record_path,
-                                           std::string& error, int& exit_code) {
-#ifdef SCROLLWICK_HAVE_LIBUSB
+std::unique_ptr<HostBus> HostBus::OpenLive(const LiveBusSettings& settings, std::string& error,
+                                           int& exit_code) {
   std::unique_ptr<HostBus> bus(new HostBus);
-  // A file that cannot be written is the user's to fix, so it is told before libusb is tried.
-  if (record_path) {
-    const int fd = open(record_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A file that cannot be written is the user's to fix, so it is told before the bus is tried.
+  if (settings.record_path) {
+    const std::string& path = *settings.record_path;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     // A file that was there keeps its mode through O_CREAT; the settings it will hold are not
     // everyone's to read.
     if (fd < 0 || fchmod(fd, 0600) != 0) {
       if (fd >= 0) close(fd);
-      error =
-          fmt::format("cannot write the recording to {}: {}", *record_path, std::strerror(errno));
+      error = fmt::format("cannot write the recording to {}: {}", path, std::strerror(errno));
       exit_code = kExitUsage;
       return nullptr;
     }
@@ -51,27 +77,20 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const std::optional<std::string>& rec
         std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
     bus->record_file_ = std::make_unique<std::ostream>(bus->record_buffer_.get());
   }
-  auto libusb = std::make_unique<platform::usb::LibusbBackend>();
-  if (libusb->InitCheck() != B_OK) {
-    error = fmt::format("cannot start libusb for the real USB bus: {}", libusb->InitError());
+  bus->live_ = OpenBackend(settings, error);
+  if (!bus->live_) {
     exit_code = kExitFailure;
     return nullptr;
   }
-  bus->live_ = std::move(libusb);
   bus->watched_ = bus->live_.get();
-  if (record_path) {
-    *bus->record_file_ << kRecordHeader;
+  if (settings.record_path) {
+    *bus->record_file_ << fmt::format(kRecordHeader,
+                                      settings.usb == UsbBackendKind::kEvdev ? "evdev" : "libusb");
     bus->recording_ =
         std::make_unique<platform::usb::RecordingBackend>(*bus->live_, *bus->record_file_);
     bus->watched_ = bus->recording_.get();
   }
   return bus;
-#else
-  (void)record_path;
-  error = "this input_server was built without libusb: only the simulated bus (--usb sim) is there";
-  exit_code = kExitFailure;
-  return nullptr;
-#endif
 }
 
 bool HostBus::RecordingWritten() {

@@ -1,11 +1,13 @@
-// The USB bus of one host run: the simulated bus that scripts drive, or the machine's own through
-// libusb (live mode), with a recorder in front of it when the session is to be written down.
+// The USB bus of one host run: the simulated bus that scripts drive, or the machine's own mice
+// through libusb or evdev (live mode), with a recorder in front of it when the session is to be
+// written down.
 //
 // Whatever the kit watches is Backend(). The recorder writes into the record file, so it goes
-// before the file, and libusb goes last: the recorder unwatches it on its way out.
+// before the file, and the real bus goes last: the recorder unwatches it on its way out.
 #pragma once
 
 #include <ext/stdio_filebuf.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,14 +17,26 @@
 #include "platform/usb/RecordingBackend.h"
 #include "platform/usb/SimulatedBus.h"
 
+enum class UsbBackendKind;
+
+struct LiveBusSettings {
+  UsbBackendKind usb;                      // libusb or evdev
+  std::optional<std::string> record_path;  // none: not recorded
+  // evdev: take each mouse the add-on reads away from the desktop, for a host that delivers the
+  // events itself. Otherwise the mice are only watched.
+  bool grab = false;
+  // evdev: told why a mouse cannot be opened or taken, and what to do about it. Any thread.
+  std::function<void(const std::string&)> complain;
+};
+
 class HostBus {
  public:
   static std::unique_ptr<HostBus> OpenSimulated();
-  // libusb on the real bus, recorded into `record_path` if one is given. On failure, null with
-  // `error` and the exit status it calls for: 1 when libusb cannot start (or was not built in), 2
-  // when the record file cannot be written.
-  static std::unique_ptr<HostBus> OpenLive(const std::optional<std::string>& record_path,
-                                           std::string& error, int& exit_code);
+  // The real mice, recorded if the settings say so. On failure, null with `error` and the exit
+  // status it calls for: 1 when the backend cannot start (or was not built in), 2 when the record
+  // file cannot be written.
+  static std::unique_ptr<HostBus> OpenLive(const LiveBusSettings& settings, std::string& error,
+                                           int& exit_code);
   ~HostBus();
 
   platform::usb::Backend& Backend() { return *watched_; }

@@ -83,6 +83,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.browsers = options.browsers;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
+  settings.grab = GrabsMice(options.usb, options.deliver);
   return settings;
 }
 
@@ -136,7 +137,7 @@ int RunHost(const Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
   if (options.list_devices) return ListUsbDevices(options.usb, std::cout, std::cerr);
-  if (options.usb == UsbBackendKind::kLibusb) return RunLive(options);
+  if (IsLive(options.usb)) return RunLive(options);
 
   const std::optional<ScriptSource> source = ReadScript(options.script);
   if (!source) return kExitUsage;

@@ -53,9 +53,15 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
         platform::desktop::TerminateCommands();
       });
   session->observer_ = std::make_unique<trace::TraceObserver>(*session->writer_);
-  const bool live = settings.usb == UsbBackendKind::kLibusb;
-  session->bus_ =
-      live ? HostBus::OpenLive(settings.record_path, error, exit_code) : HostBus::OpenSimulated();
+  const bool live = IsLive(settings.usb);
+  if (live) {
+    LiveBusSettings bus{
+        settings.usb, settings.record_path, settings.grab,
+        [](const std::string& why) { std::fprintf(stderr, "input_server: %s\n", why.c_str()); }};
+    session->bus_ = HostBus::OpenLive(bus, error, exit_code);
+  } else {
+    session->bus_ = HostBus::OpenSimulated();
+  }
   if (!session->bus_) return nullptr;
   // The X session, when the run asks for it, is there before the add-on is loaded: without a
   // server or a window manager the run does not start.

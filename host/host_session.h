@@ -1,8 +1,8 @@
 // One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
-// USB bus (simulated, or libusb in live mode), the platform set up, the device holder, the runner
-// (a script's, or live mode's) and the signal watcher. Built in that order and torn down in the
-// reverse one, except that a loaded device is destroyed first, so it is gone before the platform
-// it used, and no signal is handled once the runner is gone.
+// USB bus (simulated, or libusb or evdev in live mode), the platform set up, the device holder, the
+// runner (a script's, or live mode's) and the signal watcher. Built in that order and torn down in
+// the reverse one, except that a loaded device is destroyed first, so it is gone before the
+// platform it used, and no signal is handled once the runner is gone.
 #pragma once
 
 #include <cstdio>
@@ -39,6 +39,8 @@ struct SessionSettings {
   // Where the media tools (clr, spctrl) are, to be copied into the boot directory; none: not
   // copied.
   std::optional<std::string> tool_directory;
+  // evdev: take the mice the add-on reads away from the desktop (LiveBusSettings::grab).
+  bool grab = false;
 };
 
 class HostSession {

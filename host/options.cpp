@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kDescription =
     "input_server: stands in for the input server. Loads the scrollwick add-on, runs a scenario "
-    "script on a simulated USB bus, or drives the machine's own USB mice (--usb libusb), and "
-    "traces every effect the add-on has.";
+    "script on a simulated USB bus, or drives the machine's own mice (--usb libusb or --usb "
+    "evdev), and traces every effect the add-on has.";
 
 constexpr const char* kFooter =
     R"(SCRIPT is a scenario script, - for standard input; without one the demo runs
@@ -36,14 +36,25 @@ Trace kinds: register, event, usb, thread, log, system, launch, workspace, minim
 message; with --format json one object a line, with a "kind" member. What the add-on
 prints itself stays on standard output, in place when the trace goes there too.
 
-Live mode (--usb libusb): the add-on is loaded and started on the machine's real USB bus,
-on the real clock, and traces until SIGINT or SIGTERM; no SCRIPT is taken (giving one is a
-usage error). An accepted mouse is taken from the kernel's HID driver when its reader first
-needs it and given back on stop, removal or exit. --record FILE writes the session as a
-scenario script that replays on the simulated bus: input_server FILE. --list-devices prints
-each device the bus can open (bus/address, vendor:product, endpoint 0 of interface 0) and
-exits; with the simulated bus, which has nothing plugged in before a script runs, it prints
-none. README.md, "Real mice", says how to give a user access to the mice (udev rule).
+Live mode (--usb libusb or --usb evdev): the add-on is loaded and started on the machine's
+real mice, on the real clock, and traces until SIGINT or SIGTERM; no SCRIPT is taken (giving
+one is a usage error). Either way the button actions of the settings file run: shell commands
+and launches for real (unless --dry-run), the other actions on the host's simulated desktop,
+where they are only traced (or on the X session with --desktop x11).
+  --usb libusb: the USB bus. An accepted mouse is taken from the kernel's HID driver when its
+    reader first needs it, so the desktop's pointer stops following it until it is given back
+    on stop, removal or exit.
+  --usb evdev: every mouse the kernel knows (USB, Bluetooth, receivers), read from its input
+    device (/dev/input/event*). It only watches: the desktop keeps the mouse, its pointer moves
+    and its clicks click as before, and the same clicks also run the add-on's actions. With
+    --deliver x11 or uinput it takes each mouse the add-on reads away from the desktop instead
+    (EVIOCGRAB), so that only the delivered events reach it, and gives it back on stop,
+    removal or exit.
+--record FILE writes the session as a scenario script that replays on the simulated bus:
+input_server FILE. --list-devices prints each device the bus can open (its name,
+vendor:product, endpoint 0 of interface 0) and exits; with the simulated bus, which has
+nothing plugged in before a script runs, it prints none. README.md, "Real mice", says how to
+give a user access to the mice (udev rules, the input group).
 
 The X session (--desktop x11): the workspace, minimise, launch and browser buttons act on
 the X session on $DISPLAY through its EWMH window manager; a script may then not set up the
@@ -60,9 +71,9 @@ desktop", says how to give a user access to /dev/uinput (udev rule) and how to k
 desktop from accelerating the pointer again.
 
 Exit status: 0 success; 1 the add-on cannot be loaded or lacks its entry point, libusb
-cannot start, there is no X server or EWMH window manager for --desktop x11 or --deliver
-x11, /dev/uinput cannot be used for --deliver uinput, or a step failed or a wait ran out;
-2 a bad option or a script error (SCRIPT:LINE: message).
+or libudev cannot start, there is no X server or EWMH window manager for --desktop x11 or
+--deliver x11, /dev/uinput cannot be used for --deliver uinput, or a step failed or a wait ran
+out; 2 a bad option or a script error (SCRIPT:LINE: message).
 Signals: SIGHUP sends Control(B_MOUSE_ACCELERATION_CHANGED), so the add-on re-reads its
 settings file; SIGINT and SIGTERM stop and destroy the device and exit 0.)";
 
@@ -99,10 +110,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   app.add_flag("--dry-run", options.dry_run,
                "Trace shell commands and launches without running them");
   app.add_option("--usb", usb,
-                 "The USB bus: sim, the simulated bus scripts drive (default), or libusb, the "
-                 "machine's own (live mode, no SCRIPT)")
+                 "The USB bus: sim, the simulated bus scripts drive (default); libusb, the "
+                 "machine's own USB bus; or evdev, every mouse of the kernel's input devices, "
+                 "only watched (live mode, no SCRIPT)")
       ->type_name("BUS")
-      ->check(CLI::IsMember({"sim", "libusb"}));
+      ->check(CLI::IsMember({"sim", "libusb", "evdev"}));
   app.add_flag(
       "--list-devices", options.list_devices,
       "Print every device the bus can open, with its IDs and endpoint 0 of interface 0, and exit");
@@ -139,17 +151,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       }
     }
     // Live mode has no script to run: the mice are real, and so is the clock.
-    if (usb == "libusb" && app.count("SCRIPT") != 0) {
+    if (usb != "sim" && app.count("SCRIPT") != 0) {
       throw CLI::ValidationError(
           "SCRIPT",
-          "a scenario script runs on the simulated bus; live mode (--usb libusb) takes none");
+          fmt::format(
+              "a scenario script runs on the simulated bus; live mode (--usb {}) takes none", usb));
     }
     if (desktop != "x11" && app.count("--browser") != 0) {
       throw CLI::ValidationError("--browser",
                                  "names the browser of the X session: add --desktop x11");
     }
-    if (usb != "libusb" && app.count("--record") != 0) {
-      throw CLI::ValidationError("--record", "records live mode only: add --usb libusb");
+    if (usb == "sim" && app.count("--record") != 0) {
+      throw CLI::ValidationError("--record",
+                                 "records live mode only: add --usb libusb or --usb evdev");
     }
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error, out, err);
@@ -165,7 +179,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   options.boot = given("--boot", boot);
   options.trace = given("--trace", trace);
   options.format = format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
-  options.usb = usb == "libusb" ? UsbBackendKind::kLibusb : UsbBackendKind::kSimulated;
+  options.usb = usb == "libusb"  ? UsbBackendKind::kLibusb
+                : usb == "evdev" ? UsbBackendKind::kEvdev
+                                 : UsbBackendKind::kSimulated;
   options.record = given("--record", record);
   options.desktop = desktop == "x11" ? DesktopKind::kX11 : DesktopKind::kSimulated;
   options.deliver = deliver == "x11"      ? DeliveryKind::kX11

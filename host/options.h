@@ -8,9 +8,13 @@
 
 enum class TraceFormatKind { kText, kJson };
 
-// Which bus the add-on's USB Kit sees: the simulated one scripts drive, or the machine's own
-// through libusb ("live mode").
-enum class UsbBackendKind { kSimulated, kLibusb };
+// Which bus the add-on's USB Kit sees: the simulated one scripts drive, or the machine's own mice
+// ("live mode"): through libusb, or through the kernel's input devices (evdev).
+enum class UsbBackendKind { kSimulated, kLibusb, kEvdev };
+
+inline bool IsLive(UsbBackendKind usb) {
+  return usb != UsbBackendKind::kSimulated;
+}
 
 // The desktop the add-on's actions reach: the simulated one (scripts set it up), or the user's X
 // session on $DISPLAY.
@@ -19,6 +23,12 @@ enum class DesktopKind { kSimulated, kX11 };
 // Where the add-on's input events go besides the trace: nowhere else, into the X session through
 // XTest, or to the desktop (whichever it is) through a uinput virtual pointer.
 enum class DeliveryKind { kTrace, kX11, kUinput };
+
+// Whether the real mice are taken away from the desktop while they are read: only evdev's, and
+// only when the host delivers their events itself, which the desktop would otherwise get twice.
+inline bool GrabsMice(UsbBackendKind usb, DeliveryKind deliver) {
+  return usb == UsbBackendKind::kEvdev && deliver != DeliveryKind::kTrace;
+}
 
 struct Options {
   std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)
@@ -45,5 +55,5 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                              std::ostream& err);
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // the add-on or libusb, or a run that could not go on
+inline constexpr int kExitFailure = 1;  // the add-on or the real bus, or a run that could not go on
 inline constexpr int kExitUsage = 2;    // a bad option or a script error

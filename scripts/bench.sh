@@ -50,6 +50,9 @@ run() {
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section scale --cpus 2
   run "$bin/scrollwick_bench_latency" "${quick[@]}" --section host --cpus 2
   run "$bin/scrollwick_bench_rest" "${quick[@]}"
+  if [ -x "$bin/scrollwick_bench_evdev" ]; then
+    run "$bin/scrollwick_bench_evdev" "${quick[@]}"
+  fi
   run "$bin/scrollwick_bench_memory"
   run "$bin/scrollwick_bench_host_memory"
   # Delivery to the virtual pointer, where the build has it (libevdev, libxkbcommon).

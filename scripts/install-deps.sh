@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxtst-dev libxres-dev xvfb openbox
   libevdev-dev libxkbcommon-dev xkb-data
   libsystemd-dev dbus dbus-session-bus-common
+  libudev-dev
 )
 
 missing=()

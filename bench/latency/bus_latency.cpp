@@ -21,6 +21,7 @@
 
 #include <sched.h>
 
+#include "latency/LatencyRuns.h"
 #include "latency/LatencyTargets.h"
 #include "latency/ScaleRun.h"
 #include "support/CommandLine.h"
@@ -33,68 +34,16 @@ namespace {
 using bench::LatencyTarget;
 using bench::Outcome;
 using bench::Pair;
+using bench::Ratio;
 
-// Where the threads of the latency run ran: "feeder on CPU 0, receivers on CPU 1".
-std::string PinForLatency(const std::vector<int>& cpus, const LatencyTarget& baseline,
-                          const LatencyTarget& addon) {
-  if (cpus.empty()) return "threads where the kernel put them";
-  const int feeder = cpus.front();
-  const int receivers = cpus.size() > 1 ? cpus[1] : cpus.front();
-  bool pinned = bench::AllowThreadOn(0, {feeder});
-  for (const LatencyTarget* target : {&baseline, &addon}) {
-    for (const bench::TaskStats& task : target->Consumers()) {
-      pinned = bench::AllowThreadOn(task.tid, {receivers}) && pinned;
-    }
-  }
-  if (!pinned) return "threads where the kernel put them";
-  return "feeder on CPU " + std::to_string(feeder) + ", reader and hand-off thread on CPU " +
-         std::to_string(receivers);
-}
-
-// One report per beat, to the baseline and the add-on in turn, each at `rate`. Both receiving
-// threads share one CPU, so that they wake from the same state.
-Pair RunInterleaved(int rate, double seconds, std::string* placement) {
+void PrintLatency(int rate, double seconds) {
   const uint64 reports = static_cast<uint64>(static_cast<double>(rate) * seconds + 0.5);
   bench::HandOffTarget baseline(1, reports);
   bench::BusTarget addon(1, reports);
-  const std::vector<int> cpus = bench::AllowedCpus();
-  *placement = PinForLatency(cpus, baseline, addon);
-  LatencyTarget* targets[] = {&baseline, &addon};
-  uint64 sequences[] = {0, 0};
-  bench::Pacer pacer(std::chrono::nanoseconds(1'000'000'000 / (2 * rate)));
-  for (uint64 beat = 0; beat < 2 * reports; ++beat) {
-    pacer.WaitForNextBeat();
-    targets[beat % 2]->Send(0, sequences[beat % 2]++, pacer.DueNanos());
-  }
-  const bool baseline_drained = baseline.Drain();
-  const bool addon_drained = addon.Drain();
-  // Threads started later inherit this one's CPUs.
-  bench::AllowThreadOn(0, cpus);
-  return {bench::Collect(addon, {}, addon_drained), bench::Collect(baseline, {}, baseline_drained)};
-}
-
-double Ratio(double value, double baseline) {
-  return baseline > 0 ? value / baseline : 0;
-}
-
-void PrintLatency(int rate, double seconds) {
   std::string placement;
-  const Pair pair = RunInterleaved(rate, seconds, &placement);
-  const Outcome& a = pair.addon;
-  const Outcome& b = pair.baseline;
-  std::printf("### Latency from the bus to the event\n\n");
-  std::printf(
-      "One mouse, %d reports/s for %.1f s (%llu reports), on beats alternating with as "
-      "many hand-offs; %s; reader thread: %s; hand-off thread: %s. %s\n\n",
-      rate, seconds, static_cast<unsigned long long>(a.sent), placement.c_str(), a.policy.c_str(),
-      b.policy.c_str(), a.Sound() ? "Every report arrived, in order." : "REPORTS LOST.");
-  std::printf("| | scrollwick µs | baseline: bare hand-off µs | ratio |\n|---|---:|---:|---:|\n");
-  std::printf("| median (goal: ratio < 1.2) | %.1f | %.1f | %.2f |\n", a.latency.median_us,
-              b.latency.median_us, Ratio(a.latency.median_us, b.latency.median_us));
-  std::printf("| 99th percentile | %.1f | %.1f | %.2f |\n", a.latency.p99_us, b.latency.p99_us,
-              Ratio(a.latency.p99_us, b.latency.p99_us));
-  std::printf("| maximum | %.1f | %.1f | %.2f |\n\n", a.latency.max_us, b.latency.max_us,
-              Ratio(a.latency.max_us, b.latency.max_us));
+  const Pair pair = bench::RunInterleaved(baseline, addon, rate, reports, &placement);
+  bench::PrintLatency("Latency from the bus to the event", "One mouse", rate, seconds, pair,
+                      placement);
 }
 
 const char* RunVerdict(const Outcome& outcome) {

@@ -102,8 +102,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BusChoice{{"--usb", "sim", "a.scenario"}, UsbBackendKind::kSimulated, false},
                       BusChoice{{"--usb", "libusb"}, UsbBackendKind::kLibusb, false},
                       BusChoice{{"--list-devices"}, UsbBackendKind::kSimulated, true},
+                      BusChoice{{"--usb=libusb", "--list-devices"}, UsbBackendKind::kLibusb, true},
+                      BusChoice{{"--usb", "evdev"}, UsbBackendKind::kEvdev, false},
                       BusChoice{
-                          {"--usb=libusb", "--list-devices"}, UsbBackendKind::kLibusb, true}));
+                          {"--usb", "evdev", "--list-devices"}, UsbBackendKind::kEvdev, true}));
+
+struct GrabCase {
+  UsbBackendKind usb;
+  DeliveryKind deliver;
+  bool grabs;
+};
+
+class GrabChoiceTest : public ::testing::TestWithParam<GrabCase> {};
+
+// Watched mice delivered again would reach the desktop twice.
+TEST_P(GrabChoiceTest, GrabsOnlyEvdevMiceWhoseEventsTheHostDelivers) {
+  EXPECT_EQ(GrabsMice(GetParam().usb, GetParam().deliver), GetParam().grabs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buses, GrabChoiceTest,
+    ::testing::Values(GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kX11, true},
+                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kUinput, true},
+                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kTrace, false},
+                      GrabCase{UsbBackendKind::kLibusb, DeliveryKind::kX11, false},
+                      GrabCase{UsbBackendKind::kSimulated, DeliveryKind::kX11, false}));
 
 // Combinations that make no sense are refused before anything runs, naming what is wrong.
 struct Conflict {
@@ -125,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Conflict{{"--usb", "libusb", "a.scenario"}, "live mode (--usb libusb) takes none"},
         Conflict{{"--usb", "libusb", "-"}, "live mode (--usb libusb) takes none"},
+        Conflict{{"--usb", "evdev", "a.scenario"}, "live mode (--usb evdev) takes none"},
+        Conflict{{"--usb", "evdev", "--list-devices", "--boot", "b"}, "--list-devices"},
         Conflict{{"--record", "r.scenario"}, "records live mode only"},
         Conflict{{"--usb", "sim", "--record", "r.scenario", "-"}, "records live mode only"},
         Conflict{{"--list-devices", "a.scenario"}, "--list-devices"},
@@ -156,11 +181,12 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
   EXPECT_FALSE(parsed.command_line.options);
   EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
   for (const char* word :
-       {"--addon",       "--boot",   "--format",  "--trace",        "--dry-run", "--version",
-        "script-window", "noreply",  "nowait",    "sync",           "advance",   "modifiers",
-        "register",      "minimize", "message",   "Exit status",    "SIGHUP",    "SIGTERM",
-        "--usb",         "libusb",   "Live mode", "--list-devices", "--record",  "udev",
-        "--desktop",     "x11",      "--browser", "--deliver",      "uinput",    "/dev/uinput"}) {
+       {"--addon",       "--boot",       "--format",   "--trace",        "--dry-run", "--version",
+        "script-window", "noreply",      "nowait",     "sync",           "advance",   "modifiers",
+        "register",      "minimize",     "message",    "Exit status",    "SIGHUP",    "SIGTERM",
+        "--usb",         "libusb",       "Live mode",  "--list-devices", "--record",  "udev",
+        "--desktop",     "x11",          "--browser",  "--deliver",      "uinput",    "/dev/uinput",
+        "evdev",         "only watches", "input group"}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
   }
 }

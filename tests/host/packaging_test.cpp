@@ -1,5 +1,7 @@
-// The udev rule that lets a user run live mode without root: it must open the devices of every
-// vendor whose mice the add-on reads, and only the USB device nodes.
+// The udev rules that let a user run live mode without root: the USB one must open the devices of
+// every vendor whose mice the add-on reads, and only the USB device nodes; the input one the event
+// nodes of mice, and never a keyboard's.
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,6 +48,29 @@ TEST(UdevRuleTest, EveryVendorItOpensIsOneWhoseMiceTheAddOnReads) {
   const ChildResult result = RunChild({kHostPath, "-"}, script);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_THAT(LinesStartingWith(result.out, "thread    start"), SizeIs(3)) << result.out;
+}
+
+TEST(UdevRuleTest, GivesTheSeatTheEventNodesOfMiceAndOfNoKeyboard) {
+  const std::string rules = ReadFile(kPackagingDir / "71-scrollwick-input.rules");
+  const std::vector<std::string> lines = Lines(rules);
+  auto at = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const auto tag = at(R"(ENV{ID_INPUT_MOUSE}=="1", TAG+="uaccess")");
+  ASSERT_LT(tag, static_cast<long>(lines.size())) << rules;
+  // Every other device is passed over before the tag, keyboards above all.
+  for (const char* guard : {R"(SUBSYSTEM!="input", GOTO="scrollwick_input_end")",
+                            R"(KERNEL!="event[0-9]*", GOTO="scrollwick_input_end")",
+                            R"(ENV{ID_INPUT_KEYBOARD}=="1", GOTO="scrollwick_input_end")"}) {
+    EXPECT_LT(at(guard), tag) << guard;
+  }
+  EXPECT_GT(at(R"(LABEL="scrollwick_input_end")"), tag);
+  long tags = 0;
+  for (const std::string& line : lines) tags += line.find("TAG+=") != std::string::npos;
+  EXPECT_EQ(tags, 1) << rules;
+  // It runs after udev has said what a device is, and before the seat turns tags into access.
+  EXPECT_LT(std::string("60-input-id.rules"), "71-scrollwick-input.rules");
+  EXPECT_LT(std::string("71-scrollwick-input.rules"), "73-seat-late.rules");
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// The input_server host in live mode over mocked input devices (--usb evdev): frames become the
+// exact events of the trace while the desktop keeps the mouse, a grabbing host gives the mouse
+// back at exit, --list-devices names what cannot be opened, and a recorded session replays on the
+// simulated bus to the same events.
+#include <csignal>
+#include <functional>
+#include <future>
+#include <regex>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "device_list.h"
+#include "evdev/mock/MockInputBus.h"
+#include "host_session.h"
+#include "host_test_support.h"
+
+namespace {
+
+using evdev_mock::Event;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr std::chrono::seconds kRunLimit{60};
+
+// Trace lines of one kind, each without its "when" value and thread id, which differ between a
+// live run (real clock, the process' thread numbering) and its replay.
+std::vector<std::string> Comparable(const std::string& trace, const std::string& kind) {
+  static const std::regex varying(" (when|id)=[0-9]+");
+  std::vector<std::string> lines;
+  for (const std::string& line : host_testing::LinesStartingWith(trace, kind + " ")) {
+    lines.push_back(std::regex_replace(line, varying, ""));
+  }
+  return lines;
+}
+
+// Until `done` holds for the file's text, woken by each write to it; false after `bound`.
+bool WaitForFile(const std::filesystem::path& path,
+                 const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  inotify_add_watch(watch, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  bool reached = false;
+  for (;;) {
+    reached = done(host_testing::ReadFile(path));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (reached || left.count() <= 0) break;
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  close(watch);
+  return reached;
+}
+
+class EvdevLiveHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mock = std::make_unique<evdev_mock::MockInputBus>(); }
+  void TearDown() override {
+    // A test that failed half way ends the run the way a signal would.
+    if (run_.valid()) {
+      session->Cancel();
+      Finish();
+    }
+    session.reset();
+    mock.reset();
+  }
+
+  // What `input_server --usb evdev --dry-run --boot DIR/boot --trace DIR/live.trace` asks for.
+  SessionSettings LiveSettings() const {
+    SessionSettings settings;
+    settings.addon_path = host_testing::kAddonPath;
+    settings.boot = (dir / "boot").string();
+    settings.trace_path = (dir / "live.trace").string();
+    settings.dry_run = true;
+    settings.usb = UsbBackendKind::kEvdev;
+    return settings;
+  }
+
+  void WriteSettings(const std::string& content) const {
+    const std::filesystem::path settings = dir / "boot/home/config/settings";
+    std::filesystem::create_directories(settings);
+    host_testing::WriteFile(settings / "intelliMouse", content);
+  }
+
+  void StartHost(const SessionSettings& settings) {
+    std::string error;
+    int exit_code = 0;
+    session = HostSession::Open(settings, error, exit_code);
+    ASSERT_TRUE(session) << error;
+    run_ = std::async(std::launch::async, [this] { return session->RunLive(); });
+  }
+
+  LiveRun::Result EndHost(int signal) {
+    kill(getpid(), signal);
+    return Finish();
+  }
+
+  // Until the trace file holds `count` lines of `kind`.
+  bool WaitForTraceLines(const std::string& kind, size_t count) const {
+    return WaitForFile(dir / "live.trace", [&](const std::string& trace) {
+      return Comparable(trace, kind).size() >= count;
+    });
+  }
+
+  std::string LiveTrace() const { return host_testing::ReadFile(dir / "live.trace"); }
+
+  host_testing::TempDir dir;
+  std::unique_ptr<evdev_mock::MockInputBus> mock;
+  std::unique_ptr<HostSession> session;
+
+ private:
+  LiveRun::Result Finish() {
+    // A run that never ends would leave a thread nobody can join: fail loudly instead of hanging.
+    if (run_.wait_for(kRunLimit) != std::future_status::ready) std::abort();
+    return run_.get();
+  }
+
+  std::future<LiveRun::Result> run_;
+};
+
+TEST_F(EvdevLiveHostTest, FramesBecomeTheExactEventsWhileTheDesktopKeepsTheMouse) {
+  WriteSettings("0\n1\n2\n43\n43\n");
+  evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
+  StartHost(LiveSettings());
+  mouse.Frame({{EV_REL, REL_X, 5}, {EV_REL, REL_Y, -5}});
+  mouse.Frame({{EV_REL, REL_WHEEL, -1}});
+  mouse.Frame({{EV_KEY, BTN_LEFT, 1}});
+  mouse.Frame({{EV_KEY, BTN_LEFT, 0}});
+  ASSERT_TRUE(WaitForTraceLines("event", 4)) << LiveTrace();
+  const LiveRun::Result result = EndHost(SIGTERM);
+  ASSERT_TRUE(result.ok) << result.message;
+  session.reset();
+
+  const std::string trace = LiveTrace();
+  EXPECT_THAT(
+      Comparable(trace, "event"),
+      ElementsAre("event     _MMV buttons=0 y=20 x=20", "event     _MWC be:wheel_delta_y=2.0",
+                  "event     _MDN x=0 y=0 buttons=1 clicks=1", "event     _MUP x=0 y=0 buttons=0"))
+      << trace;
+  EXPECT_THAT(host_testing::LinesStartingWith(trace, "usb "),
+              ElementsAre("usb       input/event5 configuration index=0 ok",
+                          "usb       input/event5 configuration index=0 ok",
+                          "usb       input/event5 control type=0x21 request=0x0b value=1 index=0 "
+                          "length=0 ok"))
+      << trace;
+  EXPECT_THAT(Comparable(trace, "thread"),
+              ElementsAre("thread    start \"USB intelliMouse #1\" priority=104",
+                          "thread    end \"USB intelliMouse #1\""));
+  EXPECT_THAT(mouse.Calls(), IsEmpty());
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+}
+
+TEST_F(EvdevLiveHostTest, AGrabbingHostGivesTheMouseBackAtExit) {
+  evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
+  evdev_mock::MockInputDevice& other = mock->Plug(evdev_mock::OtherVendorMouse());
+  SessionSettings settings = LiveSettings();
+  settings.grab = true;
+  StartHost(settings);
+  ASSERT_TRUE(mouse.WaitUntilGrabbed(true));
+  const LiveRun::Result result = EndHost(SIGINT);
+  ASSERT_TRUE(result.ok) << result.message;
+  session.reset();
+  EXPECT_THAT(mouse.Calls(), ElementsAre("grab", "ungrab"));
+  EXPECT_THAT(other.Calls(), IsEmpty());
+  EXPECT_TRUE(mouse.WaitUntilClosed());
+}
+
+TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
+  mock->Plug(evdev_mock::WheelMouse(5));
+  mock->Plug(evdev_mock::Keyboard(7));
+  evdev_mock::InputDeviceDescription locked = evdev_mock::OtherVendorMouse(6);
+  locked.refuse_with = EACCES;
+  mock->Plug(locked);
+  std::ostringstream out, err;
+  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kEvdev, out, err), 0);
+  EXPECT_THAT(host_testing::Lines(out.str()),
+              ElementsAre("input/event5 046d:c077 endpoint 0x81 interrupt in packet 4"));
+  EXPECT_THAT(host_testing::Lines(err.str()),
+              ElementsAre("input_server: cannot open /dev/input/event6 (Razer Mouse): Permission "
+                          "denied; give the user the mice's event nodes with "
+                          "packaging/71-scrollwick-input.rules (see README.md, \"Real mice\"), or "
+                          "add the user to the input group"));
+}
+
+TEST_F(EvdevLiveHostTest, ARecordedSessionReplaysToTheSameEvents) {
+  WriteSettings("13 a\n0\n43\n43\n43\n");
+  evdev_mock::MockInputDevice& first = mock->Plug(evdev_mock::WheelMouse(5));
+  SessionSettings settings = LiveSettings();
+  settings.record_path = (dir / "session.scenario").string();
+  StartHost(settings);
+  first.Frame({{EV_REL, REL_X, 300}});
+  first.Frame({{EV_KEY, BTN_RIGHT, 1}});
+  first.Frame({{EV_KEY, BTN_RIGHT, 0}});
+  first.Frame({{EV_KEY, BTN_LEFT, 1}});
+  first.Frame({{EV_KEY, BTN_LEFT, 0}, {EV_REL, REL_WHEEL, 1}});
+  ASSERT_TRUE(WaitForTraceLines("event", 7)) << LiveTrace();
+  evdev_mock::MockInputDevice& second = mock->Plug(evdev_mock::HighResolutionMouse(8));
+  ASSERT_TRUE(WaitForTraceLines("thread", 2)) << LiveTrace();
+  mock->Unplug(first);
+  ASSERT_TRUE(WaitForTraceLines("thread", 3)) << LiveTrace();
+  second.Frame({{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}});
+  ASSERT_TRUE(WaitForTraceLines("event", 8)) << LiveTrace();
+  const LiveRun::Result result = EndHost(SIGTERM);
+  ASSERT_TRUE(result.ok) << result.message;
+  session.reset();
+
+  const std::string live = LiveTrace();
+  const std::string recorded = host_testing::ReadFile(dir / "session.scenario");
+  EXPECT_THAT(host_testing::Lines(recorded), Contains("report d1 00 7f 00 00")) << recorded;
+  const host_testing::ChildResult replay = host_testing::RunChild(
+      {host_testing::kHostPath, "--dry-run", "--boot", (dir / "replay-boot").string(), "--trace",
+       (dir / "replay.trace").string(), (dir / "session.scenario").string()});
+  ASSERT_EQ(replay.exit_status, 0) << replay.err << recorded;
+  const std::string replayed = host_testing::ReadFile(dir / "replay.trace");
+  const std::vector<std::string> live_events = Comparable(live, "event");
+  ASSERT_THAT(live_events, SizeIs(8)) << live;
+  EXPECT_THAT(Comparable(replayed, "event"), ElementsAreArray(live_events)) << recorded << "\n"
+                                                                            << live << "\n"
+                                                                            << replayed;
+  EXPECT_THAT(Comparable(replayed, "thread"), ElementsAreArray(Comparable(live, "thread")));
+}
+
+}  // namespace
