@@ -20,6 +20,7 @@ namespace {
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing_support::WithoutThreadIds;
 
 // The recorded times are real and the replayed ones virtual, so the stamps differ; everything
 // else must not.
@@ -59,18 +60,18 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
     Send(mouse, report);
   }
   usb_mock::MockUsbDevice& second = Plug(usb_mock::DeviceSpec{.address = 3});
-  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    start "USB intelliMouse #2")"));
   ASSERT_TRUE(second.WaitForReader());
   Send(second, {0x04, 0x00, 0x00, 0x00});
   Unplug(mouse);
-  ASSERT_TRUE(recorder.WaitForLines("thread- USB intelliMouse #1"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    end "USB intelliMouse #1")"));
   StopAddOn();
   recording.WriteCommand("stop");
   addon.reset();
   platform::usb::SetBackend(backend.get());
 
   const std::vector<std::string> live = WithoutStamps(recorder.Messages());
-  const std::vector<std::string> live_threads = recorder.Lines("thread");
+  const std::vector<std::string> live_threads = WithoutThreadIds(recorder.Lines("thread"));
   ASSERT_GE(live.size(), 8u);
   EXPECT_THAT(script.str(), ContainsRegex("plug d[12] vendor=0x1D6B type=interrupt dir=in "
                                           "packet=4  # 001/001 1d6b:0002\n"));
@@ -88,7 +89,7 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(WithoutStamps(recorder.Messages()), ElementsAreArray(live)) << script.str();
-  EXPECT_THAT(recorder.Lines("thread"), ElementsAreArray(live_threads));
+  EXPECT_THAT(WithoutThreadIds(recorder.Lines("thread")), ElementsAreArray(live_threads));
 }
 
 }  // namespace

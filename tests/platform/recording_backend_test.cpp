@@ -20,6 +20,7 @@ namespace {
 
 using platform::usb::WheelMouse;
 using std::chrono::steady_clock;
+using testing_support::WithoutThreadIds;
 
 // The recorder's clock follows the virtual one, so the advance lines are exact.
 steady_clock::time_point VirtualNow() {
@@ -167,7 +168,7 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   recording->WriteCommand("unload");
 
   const std::vector<std::string> live = Relative(recorder.Messages());
-  const std::vector<std::string> threads = recorder.Lines("thread");
+  const std::vector<std::string> threads = WithoutThreadIds(recorder.Lines("thread"));
   ASSERT_EQ(live.size(), 8u) << ::testing::PrintToString(live) << script.str();
   recorder.Clear();
   Advance(10'000'000);  // beyond the click speed, so the replay's first press counts anew
@@ -178,7 +179,7 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(Relative(recorder.Messages()), ::testing::ElementsAreArray(live)) << script.str();
-  EXPECT_THAT(recorder.Lines("thread"), ::testing::ElementsAreArray(threads));
+  EXPECT_THAT(WithoutThreadIds(recorder.Lines("thread")), ::testing::ElementsAreArray(threads));
 }
 
 // The order in which the kit hears of things is not always the order in which they happened.

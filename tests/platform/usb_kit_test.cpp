@@ -160,7 +160,7 @@ TEST_F(UsbKitTest, ReportsOfAnotherKindMakeNoEvents) {
   recorder.Clear();
   Report("m", {0x01, 5, 5, 1});
   EXPECT_THAT(recorder.Messages(), IsEmpty());
-  EXPECT_THAT(recorder.Lines("control"), IsEmpty());  // already sent before the report
+  EXPECT_THAT(recorder.UsbLines("control"), IsEmpty());  // already sent before the report
 }
 
 }  // namespace
