@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/usb/Backend.h"
-#include "platform/usb/RecordingBackend.h"
 #include "platform/usb/SimulatedBus.h"
+#include "recording/RecordingBackend.h"
 
 class HostBus {
  public:

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "libusb/LibusbTest.h"
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/Clock.h"
 #include "platform/control/Preferences.h"
-#include "platform/usb/RecordingBackend.h"
+#include "recording/RecordingBackend.h"
 #include "support/ScenarioReplay.h"
 
 namespace {
@@ -46,9 +46,9 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
   platform::usb::RecordingBackend recording(*backend, script);
   platform::usb::SetBackend(&recording);
 
-  recording.WriteCommand("load");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kLoad});
   StartAddOn();
-  recording.WriteCommand("start");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   ASSERT_TRUE(mouse.WaitForReader());
   for (std::vector<uint8_t> report : {std::vector<uint8_t>{0x00, 0x05, 0xfb, 0x00},
                                       {0x01, 0x00, 0x00, 0x00},
@@ -66,7 +66,7 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
   Unplug(mouse);
   ASSERT_TRUE(recorder.WaitForLines(R"(thread    end "USB intelliMouse #1")"));
   StopAddOn();
-  recording.WriteCommand("stop");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kStop});
   addon.reset();
   platform::usb::SetBackend(backend.get());
 

@@ -11,8 +11,8 @@
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "platform/Clock.h"
 #include "platform/control/Backends.h"
-#include "platform/usb/RecordingBackend.h"
-#include "platform/usb/ScenarioRecorder.h"
+#include "recording/RecordingBackend.h"
+#include "recording/ScenarioRecorder.h"
 #include "support/PlatformTest.h"
 #include "support/ScenarioReplay.h"
 
@@ -63,7 +63,7 @@ TEST_F(RecordingBackendTest, WritesWhatPassesThroughWithTheTimeBetween) {
   ASSERT_TRUE(bus.Plug(locked));
   ASSERT_TRUE(bus.Plug(WheelMouse("mouse")));
   Start();
-  recording->WriteCommand("start");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   Advance(1500);
   Report("mouse", {0x00, 0x01, 0x00, 0x00});
   Advance(20);
@@ -140,11 +140,11 @@ std::vector<std::string> Relative(const std::vector<BMessage>& messages) {
 
 TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   WriteSettings("0\n1\n2\n43\n43\n");
-  recording->WriteCommand("load");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kLoad});
   addon = std::make_unique<IntelliMouseUSBInputDevice>();
   ASSERT_TRUE(bus.Plug(WheelMouse("first")));
   Start();
-  recording->WriteCommand("start");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   struct Step {
     bigtime_t gap;
     std::vector<uint8> report;
@@ -163,9 +163,9 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   Report("second", {0x02, 0x00, 0x00, 0x00});
   ASSERT_TRUE(bus.Unplug("first"));
   Stop();
-  recording->WriteCommand("stop");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStop});
   addon.reset();
-  recording->WriteCommand("unload");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kUnload});
 
   const std::vector<std::string> live = Relative(recorder.Messages());
   const std::vector<std::string> threads = WithoutThreadIds(recorder.Lines("thread"));
