@@ -85,7 +85,7 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
   recorder.Clear();
   platform::usb::SetBackend(&bus);
   {
-    testing_support::ScenarioReplay replay(bus);
+    testing_support::ScenarioReplay replay(bus, recorder);
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(WithoutStamps(recorder.Messages()), ElementsAreArray(live)) << script.str();

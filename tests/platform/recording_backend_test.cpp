@@ -175,7 +175,7 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   platform::usb::SimulatedBus replay_bus;
   platform::usb::SetBackend(&replay_bus);
   {
-    testing_support::ScenarioReplay replay(replay_bus);
+    testing_support::ScenarioReplay replay(replay_bus, recorder);
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(Relative(recorder.Messages()), ::testing::ElementsAreArray(live)) << script.str();
