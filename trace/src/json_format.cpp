@@ -101,12 +101,8 @@ std::string Object(std::string_view kind, std::string_view members) {
 class JsonFormat final : public TraceFormat {
  public:
   std::string operator()(const platform::effect::Registration& registration) const {
-    std::string lines;
-    for (const platform::RegisteredDevice& device : registration.devices) {
-      if (!lines.empty()) lines += '\n';
-      lines += Registered(device);
-    }
-    return lines;
+    return RegistrationLines(registration,
+                             [this](const auto& device) { return Registered(device); });
   }
 
   std::string Line(const platform::Effect& effect) const override {

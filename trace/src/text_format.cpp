@@ -50,12 +50,8 @@ std::string Fields(const BMessage& message) {
 class TextFormat final : public TraceFormat {
  public:
   std::string operator()(const platform::effect::Registration& registration) const {
-    std::string lines;
-    for (const platform::RegisteredDevice& device : registration.devices) {
-      if (!lines.empty()) lines += '\n';
-      lines += Registered(device);
-    }
-    return lines;
+    return RegistrationLines(registration,
+                             [this](const auto& device) { return Registered(device); });
   }
 
   std::string Line(const platform::Effect& effect) const override {

@@ -2,6 +2,7 @@
 // JSON form gives each line as an object with a "kind" member, for programs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::unique_ptr<TraceFormat> MakeTextFormat();
 std::unique_ptr<TraceFormat> MakeJsonFormat();
 
 // Shared by both forms.
+// A registration's line for each device, joined by '\n'.
+std::string RegistrationLines(
+    const platform::effect::Registration& registration,
+    const std::function<std::string(const platform::RegisteredDevice&)>& device_line);
 // "ok" for B_OK, else the status' name ("B_ERROR", ...) or its number.
 std::string StatusName(status_t status);
 // "pointing", "keyboard", "undefined", or the number.
