@@ -115,9 +115,12 @@ TEST_F(RecordingBackendTest, WritesFailedTransfersAndNumberedRefusedControlTrans
             "fail d1\n"
             "report d1 00 01 00 00\n"
             "refuse d1 3\n");
-  EXPECT_THAT(recorder.Lines("control"), ::testing::ElementsAre("control mouse 21 0b 1 0 0 fail",
-                                                                "control mouse 21 0b 1 0 0 ok",
-                                                                "control mouse 21 0b 1 0 0 fail"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ::testing::ElementsAre(
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR",
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 ok",
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR"));
 }
 
 // Stamps relative to the first event: the replay runs later on the same clock.

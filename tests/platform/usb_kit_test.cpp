@@ -180,7 +180,8 @@ TEST_F(SimulatedEndpointTest, AFullEndpointDropsAndCountsWhatDoesNotFit) {
 
   StartDevice();
   ASSERT_TRUE(bus.WaitHandled("m"));
-  EXPECT_THAT(EventSummaries(), ElementsAre("move 1 0", "move -1 0"));
+  EXPECT_THAT(EventLines(),
+              ElementsAre(testing_support::MoveLine(1, 0), testing_support::MoveLine(-1, 0)));
 }
 
 }  // namespace
