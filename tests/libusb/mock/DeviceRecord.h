@@ -25,7 +25,7 @@ struct DeviceRecord {
   bool opens = true;             // false: opening the node fails, as for a device we may not use
 };
 
-// Each spec starts as the wheel mouse's.
+// Each of these starts as the wheel mouse's own part.
 struct EndpointSpec {
   uint8_t address = wheel_mouse::kEndpointAddress;
   uint8_t attributes = wheel_mouse::kEndpointAttributes;
