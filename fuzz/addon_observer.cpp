@@ -1,6 +1,7 @@
 #include "addon_observer.h"
 
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -158,6 +159,31 @@ void AddonObserver::MessageSent(std::string_view signature, const BMessage& mess
   Require(message.CountSpecifiers() >= 1 &&
               message.SpecifierAt(message.CountSpecifiers() - 1).property == "Window",
           "a browser message that names no window: " + message.ToString());
+}
+
+status_t AddonObserver::Observe(const platform::Effect& effect) {
+  namespace effect_kind = platform::effect;
+  if (const auto* e = std::get_if<effect_kind::Registration>(&effect)) {
+    return DevicesRegistered(e->devices);
+  }
+  if (const auto* e = std::get_if<effect_kind::FileWrite>(&effect)) FileWritten(e->path, e->bytes);
+  if (const auto* e = std::get_if<effect_kind::UsbConfiguration>(&effect)) {
+    UsbConfigurationSet(e->device, e->index, e->result);
+  }
+  if (const auto* e = std::get_if<effect_kind::UsbControl>(&effect)) {
+    UsbControlTransfer(e->device, e->request, e->result);
+  }
+  if (const auto* e = std::get_if<effect_kind::ThreadStart>(&effect)) {
+    ThreadStarted(e->id, e->name, e->priority);
+  }
+  if (const auto* e = std::get_if<effect_kind::ThreadEnd>(&effect)) ThreadEnded(e->id, e->name);
+  if (const auto* e = std::get_if<effect_kind::Minimize>(&effect)) {
+    TeamMinimized(e->frame, e->team, e->zoom);
+  }
+  if (const auto* e = std::get_if<effect_kind::MessageSend>(&effect)) {
+    MessageSent(e->signature, e->message);
+  }
+  return B_OK;
 }
 
 size_t AddonObserver::RunningThreads() const {

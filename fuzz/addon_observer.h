@@ -16,21 +16,24 @@ class AddonObserver final : public platform::Observer {
   // must lie inside it.
   explicit AddonObserver(std::string boot_directory) : boot_directory_(std::move(boot_directory)) {}
 
-  status_t DevicesRegistered(const std::vector<platform::RegisteredDevice>& devices) override;
   status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
-  void FileWritten(std::string_view path, std::string_view bytes) override;
-  void UsbConfigurationSet(std::string_view device, uint32 index, status_t result) override;
-  void UsbControlTransfer(std::string_view device, const platform::ControlRequest& request,
-                          status_t result) override;
-  void ThreadStarted(thread_id id, std::string_view name, int32 priority) override;
-  void ThreadEnded(thread_id id, std::string_view name) override;
-  void TeamMinimized(const BRect& frame, team_id team, bool zoom) override;
-  void MessageSent(std::string_view signature, const BMessage& message) override;
+  status_t Observe(const platform::Effect& effect) override;
 
   // Reader threads started and not yet ended.
   size_t RunningThreads() const;
 
  private:
+  // One check for each kind of effect that has one.
+  status_t DevicesRegistered(const std::vector<platform::RegisteredDevice>& devices);
+  void FileWritten(std::string_view path, std::string_view bytes);
+  void UsbConfigurationSet(std::string_view device, uint32 index, status_t result);
+  void UsbControlTransfer(std::string_view device, const platform::ControlRequest& request,
+                          status_t result);
+  void ThreadStarted(thread_id id, std::string_view name, int32 priority);
+  void ThreadEnded(thread_id id, std::string_view name);
+  void TeamMinimized(const BRect& frame, team_id team, bool zoom);
+  void MessageSent(std::string_view signature, const BMessage& message);
+
   const std::string boot_directory_;
   mutable std::mutex mutex_;
   std::map<thread_id, std::string> running_;

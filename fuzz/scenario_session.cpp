@@ -53,56 +53,18 @@ class TeeObserver final : public platform::Observer {
   TeeObserver(platform::Observer& first, platform::Observer& second)
       : first_(first), second_(second) {}
 
-  status_t DevicesRegistered(const std::vector<platform::RegisteredDevice>& devices) override {
-    std::lock_guard lock(mutex_);
-    second_.DevicesRegistered(devices);
-    return first_.DevicesRegistered(devices);
-  }
   status_t MessageEnqueued(std::unique_ptr<BMessage> message) override {
     std::lock_guard lock(mutex_);
     second_.MessageEnqueued(std::make_unique<BMessage>(*message));
     return first_.MessageEnqueued(std::move(message));
   }
-  void FileWritten(std::string_view path, std::string_view bytes) override {
-    Both([&](platform::Observer& to) { to.FileWritten(path, bytes); });
-  }
-  void UsbConfigurationSet(std::string_view device, uint32 index, status_t result) override {
-    Both([&](platform::Observer& to) { to.UsbConfigurationSet(device, index, result); });
-  }
-  void UsbControlTransfer(std::string_view device, const platform::ControlRequest& request,
-                          status_t result) override {
-    Both([&](platform::Observer& to) { to.UsbControlTransfer(device, request, result); });
-  }
-  void ThreadStarted(thread_id id, std::string_view name, int32 priority) override {
-    Both([&](platform::Observer& to) { to.ThreadStarted(id, name, priority); });
-  }
-  void ThreadEnded(thread_id id, std::string_view name) override {
-    Both([&](platform::Observer& to) { to.ThreadEnded(id, name); });
-  }
-  void ShellCommand(std::string_view command_line) override {
-    Both([&](platform::Observer& to) { to.ShellCommand(command_line); });
-  }
-  void Launched(std::string_view path, status_t result) override {
-    Both([&](platform::Observer& to) { to.Launched(path, result); });
-  }
-  void WorkspaceActivated(int32 index) override {
-    Both([&](platform::Observer& to) { to.WorkspaceActivated(index); });
-  }
-  void TeamMinimized(const BRect& frame, team_id team, bool zoom) override {
-    Both([&](platform::Observer& to) { to.TeamMinimized(frame, team, zoom); });
-  }
-  void MessageSent(std::string_view signature, const BMessage& message) override {
-    Both([&](platform::Observer& to) { to.MessageSent(signature, message); });
+  status_t Observe(const platform::Effect& effect) override {
+    std::lock_guard lock(mutex_);
+    second_.Observe(effect);
+    return first_.Observe(effect);
   }
 
  private:
-  template <typename Call>
-  void Both(const Call& call) {
-    std::lock_guard lock(mutex_);
-    call(first_);
-    call(second_);
-  }
-
   std::mutex mutex_;
   platform::Observer& first_;
   platform::Observer& second_;
@@ -123,7 +85,7 @@ Runner::Result Run(const AddonModule& module, const std::vector<script::Step>& s
     platform::desktop::SimulatedDesktop desktop;
     desktop.SetDryRun(true);
     const PlatformSetup platform(boot->Path(), bus, desktop, observer, ClockKind::kVirtual);
-    DeviceHost device(module, registered);
+    DeviceHost device(module.Entry(), registered);
     Runner runner(bus, desktop, device);
     result = runner.Run(steps);
     // A wait that ran out leaves a thread stuck; the host gives up on the teardown then.

@@ -15,6 +15,8 @@ class AddonModule {
 
   // A new device, owned by the caller; null when the add-on made none.
   BInputServerDevice* Instantiate() const { return entry_(); }
+  // The entry point itself, valid while the module is open.
+  instantiate_input_device_func Entry() const { return entry_; }
 
   AddonModule(const AddonModule&) = delete;
   AddonModule& operator=(const AddonModule&) = delete;

@@ -25,7 +25,7 @@ bool DeviceHost::Load(std::string& error) {
     error = "the device is loaded already";
     return false;
   }
-  BInputServerDevice* device = module_.Instantiate();
+  BInputServerDevice* device = instantiate_();
   if (device == nullptr) {
     error = "instantiate_input_device returned no device";
     return false;

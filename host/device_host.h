@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "addon_module.h"
+#include "platform/InputServerDevice.h"
 #include "platform/control/Observer.h"
 
 class DeviceHost {
@@ -16,8 +16,9 @@ class DeviceHost {
   // The device the add-on registered, to which Start, Stop and Control are addressed.
   using RegisteredDevice = std::function<std::optional<platform::RegisteredDevice>()>;
 
-  DeviceHost(const AddonModule& module, RegisteredDevice registered)
-      : module_(module), registered_(std::move(registered)) {}
+  // `instantiate` is the add-on's entry point: an opened module's, or one linked in.
+  DeviceHost(instantiate_input_device_func instantiate, RegisteredDevice registered)
+      : instantiate_(instantiate), registered_(std::move(registered)) {}
   // Destroys a loaded device.
   ~DeviceHost() { Unload(); }
 
@@ -40,7 +41,7 @@ class DeviceHost {
   // Calls `call` with the device and its registered name and cookie, under the lock.
   bool WithDevice(const std::function<void(BInputServerDevice&, const char*, void*)>& call);
 
-  const AddonModule& module_;
+  const instantiate_input_device_func instantiate_;
   const RegisteredDevice registered_;
   mutable std::mutex mutex_;
   BInputServerDevice* device_ = nullptr;

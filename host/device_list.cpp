@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host_bus.h"
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
 
 int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err) {
   std::string error;

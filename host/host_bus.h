@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/usb/Backend.h"
-#include "platform/usb/RecordingBackend.h"
 #include "platform/usb/SimulatedBus.h"
+#include "recording/RecordingBackend.h"
 
 enum class UsbBackendKind;
 

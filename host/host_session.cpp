@@ -102,7 +102,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (session->sink_) platform::SetEventSink(session->sink_.get());
   trace::TraceObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
-      *session->module_, [observer] { return observer->RegisteredDevice(); });
+      session->module_->Entry(), [observer] { return observer->RegisteredDevice(); });
   if (live) {
     session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording());
   } else {

@@ -6,7 +6,7 @@
 
 #include "platform/File.h"
 #include "platform/InputServerDevice.h"
-#include "script/lexer.h"
+#include "script/commands.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ LiveRun::Result LiveRun::Run() {
     if (!device_.Load(error)) return {false, error};
     loaded_ = true;
     RecordSettingsFile();
-    Record("load");
+    Record(script::CallDevice{script::DeviceCall::kLoad});
     // The devices present are offered on this thread, so their plug lines come before "start".
     device_.Start();
-    Record("start");
+    Record(script::CallDevice{script::DeviceCall::kStart});
   }
   {
     std::unique_lock lock(cancel_mutex_);
@@ -49,10 +49,10 @@ LiveRun::Result LiveRun::Run() {
   }
   std::lock_guard lock(lifecycle_mutex_);
   device_.Stop();
-  Record("stop");
+  Record(script::CallDevice{script::DeviceCall::kStop});
   device_.Unload();
   loaded_ = false;
-  Record("unload");
+  Record(script::CallDevice{script::DeviceCall::kUnload});
   return {};
 }
 
@@ -73,18 +73,21 @@ bool LiveRun::RereadSettings() {
   std::lock_guard lock(lifecycle_mutex_);
   if (!loaded_) return false;
   RecordSettingsFile();
-  Record(fmt::format("control {}", static_cast<uint32>(B_MOUSE_ACCELERATION_CHANGED)));
+  Record(script::ControlDevice{static_cast<uint32>(B_MOUSE_ACCELERATION_CHANGED)});
   return device_.Control(B_MOUSE_ACCELERATION_CHANGED);
 }
 
-void LiveRun::Record(std::string_view line) {
-  if (recording_ != nullptr) recording_->WriteCommand(line);
+void LiveRun::Record(const script::Command& command) {
+  if (recording_ != nullptr) recording_->WriteCommand(command);
 }
 
 void LiveRun::RecordSettingsFile() {
   if (recording_ == nullptr) return;
   const std::optional<std::string> content = ReadSettingsFile();
   // A file the live run did not have must not be found in the replay either.
-  Record(content ? fmt::format("file {} {}", kSettingsPath, script::Quote(*content))
-                 : fmt::format("remove {}", kSettingsPath));
+  if (content) {
+    Record(script::WriteFile{kSettingsPath, *content});
+  } else {
+    Record(script::RemoveFile{kSettingsPath});
+  }
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "device_host.h"
-#include "platform/usb/RecordingBackend.h"
+#include "recording/RecordingBackend.h"
 
 class LiveRun {
  public:
@@ -39,7 +39,7 @@ class LiveRun {
 
  private:
   // Both do nothing unless the session is recorded.
-  void Record(std::string_view line);
+  void Record(const script::Command& command);
   void RecordSettingsFile();
 
   DeviceHost& device_;

@@ -30,7 +30,9 @@ SimulatedDevice MakeSimulatedDevice(const script::PlugDevice& plug) {
   platform::usb::EndpointDescriptor& endpoint = endpoints.front();
   endpoint.attributes =
       spec.bulk ? platform::usb::kTransferTypeBulk : platform::usb::kTransferTypeInterrupt;
-  endpoint.address = spec.input ? 0x81 : 0x01;
+  // The wheel mouse's endpoint number, in the direction asked for.
+  const uint8 number = platform::usb::wheel_mouse::kEndpointAddress & 0x0F;
+  endpoint.address = spec.input ? (number | platform::usb::kEndpointDirectionIn) : number;
   endpoint.max_packet_size = spec.packet_size;
   return device;
 }

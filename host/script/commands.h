@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/SupportDefs.h"
+#include "platform/usb/WheelMouse.h"
 
 namespace script {
 
@@ -90,17 +91,18 @@ struct ControlDevice {
   friend bool operator==(const ControlDevice&, const ControlDevice&) = default;
 };
 
-// Simulated bus. A plugged device starts as a wheel mouse; each field says how it differs.
+// Simulated bus. A plugged device starts as the wheel mouse (platform/usb/WheelMouse.h); each field
+// says how it differs.
 enum class ConfigurationKind { kPresent, kNone, kRefused };
 struct DeviceSpec {
-  uint16 vendor = 0x045E;
+  uint16 vendor = platform::usb::wheel_mouse::kVendorId;
   bool open_fails = false;
   ConfigurationKind configuration = ConfigurationKind::kPresent;
   bool has_interface = true;
   bool has_endpoint = true;
   bool bulk = false;  // the endpoint's transfer type; interrupt otherwise
   bool input = true;  // the endpoint's direction: device to host
-  uint16 packet_size = 4;
+  uint16 packet_size = platform::usb::wheel_mouse::kPacketSize;
   bool control_fails = false;
   // The control transfers that fail, by number from the plug on (1 for the first): what the
   // script's `refuse` lines for the device say.

@@ -23,16 +23,16 @@ const BRect kFrame(100, 100, 800, 600);
 constexpr int32 kLeft = 95, kTop = 76, kRight = 805, kBottom = 605;
 
 std::string Sent(const std::string& message) {
-  return std::string("message ") + kBrowser + " " + message;
+  return std::string("message   ") + kBrowser + " " + message;
 }
 std::string Title(int index) {
-  return Sent("'PGET' specifier=\"Title\" specifier=\"Window\"[" + std::to_string(index) + "]");
+  return Sent("PGET specifiers=Title,Window[" + std::to_string(index) + "]");
 }
 std::string Frame(int index) {
-  return Sent("'PGET' specifier=\"Frame\" specifier=\"Window\"[" + std::to_string(index) + "]");
+  return Sent("PGET specifiers=Frame,Window[" + std::to_string(index) + "]");
 }
 std::string Command(const char* what, int index) {
-  return Sent(std::string("'") + what + "' specifier=\"Window\"[" + std::to_string(index) + "]");
+  return Sent(std::string(what) + " specifiers=Window[" + std::to_string(index) + "]");
 }
 
 class BrowserTest : public testing_support::ButtonDeviceTest {
@@ -189,7 +189,7 @@ TEST_P(BrowserCommandTest, EachCodeSendsExactlyOneCommand) {
   const std::vector<std::string> effects = DesktopEffects();
   std::vector<std::string> commands;
   for (const std::string& line : effects) {
-    if (line.find("'PGET'") == std::string::npos) commands.push_back(line);
+    if (line.find(" PGET ") == std::string::npos) commands.push_back(line);
   }
   EXPECT_THAT(commands, ElementsAre(Command(GetParam().what, 0)));
 }

@@ -52,18 +52,25 @@ TEST_P(DesktopActionTest, ReleaseDoesNothing) {
 }
 
 std::string System(const char* line) {
-  return std::string("system ") + line;
+  return testing_support::TraceLine(platform::effect::ShellCommand{line});
+}
+
+std::string Launch(const std::string& path, status_t result) {
+  return testing_support::TraceLine(platform::effect::Launch{path, result});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, DesktopActionTest,
     ::testing::Values(
-        PressCase{"run_command", 8, "echo hello", {"system echo hello"}},
-        PressCase{"launch", 9, "/boot/home/missing", {"launch /boot/home/missing fail"}},
+        PressCase{"run_command", 8, "echo hello", {R"(system    "echo hello")"}},
+        PressCase{"launch",
+                  9,
+                  "/boot/home/missing",
+                  {R"(launch    "/boot/home/missing" B_ENTRY_NOT_FOUND)"}},
         PressCase{"next_workspace", 15, "", {"workspace 2"}},
         PressCase{"previous_workspace", 16, "", {"workspace 0"}},
-        PressCase{"minimize_app", 18, "", {"minimize 7 (0,0,0,0) false"}},
-        PressCase{"minimize_all", 19, "", {"minimize 7 (0,0,0,0) false"}},
+        PressCase{"minimize_app", 18, "", {"minimize  team=7 frame=(0.0,0.0,0.0,0.0) zoom=false"}},
+        PressCase{"minimize_all", 19, "", {"minimize  team=7 frame=(0.0,0.0,0.0,0.0) zoom=false"}},
         PressCase{"nothing_26", 26, "", {}},
         PressCase{"clr_next", 27, "", {System("/boot/home/config/bin/clr next")}},
         PressCase{"clr_prev", 28, "", {System("/boot/home/config/bin/clr prev")}},
@@ -90,7 +97,7 @@ constexpr const char* kShellSyntax =
 TEST_F(ProgramActionTest, ShellSyntaxReachesTheShellUnchanged) {
   Assign(0, 8, kShellSyntax);
   Press(0);
-  EXPECT_THAT(DesktopEffects(), ElementsAre(std::string("system ") + kShellSyntax));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(System(kShellSyntax)));
 }
 
 // Shell syntax that stays within one directory, so that it names an entry there.
@@ -102,8 +109,8 @@ TEST_F(ProgramActionTest, ForLaunchTheSameTextIsOnlyAPath) {
   Press(0);
   Press(1);
   // The second names a directory that does not exist, so there is no entry to launch at all.
-  EXPECT_THAT(DesktopEffects(),
-              ElementsAre(std::string("launch ") + kShellSyntaxInAName + " fail", "launch  fail"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(Launch(kShellSyntaxInAName, B_ENTRY_NOT_FOUND),
+                                            R"(launch    "" B_ENTRY_NOT_FOUND)"));
 }
 
 TEST_F(ProgramActionTest, AFileNamedLikeShellSyntaxIsLaunchedAsIs) {
@@ -112,7 +119,7 @@ TEST_F(ProgramActionTest, AFileNamedLikeShellSyntaxIsLaunchedAsIs) {
                                std::filesystem::perms::owner_all);
   Assign(0, 9, kShellSyntaxInAName);
   Press(0);
-  EXPECT_THAT(DesktopEffects(), ElementsAre(std::string("launch ") + kShellSyntaxInAName + " ok"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(Launch(kShellSyntaxInAName, B_OK)));
 }
 
 TEST_F(ProgramActionTest, TheCommandRunsForRealAndIsDoneWhenThePressReturns) {
@@ -128,7 +135,7 @@ TEST_F(ProgramActionTest, LaunchNamesTheFileAndTheDesktopOpensIt) {
   std::filesystem::permissions(boot_directory + "/home/tool", std::filesystem::perms::owner_all);
   Assign(0, 9, "/boot/home/tool");
   Press(0);
-  EXPECT_THAT(DesktopEffects(), ElementsAre("launch /boot/home/tool ok"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(R"(launch    "/boot/home/tool" ok)"));
 }
 
 TEST_F(ProgramActionTest, AnEmptyTextIsAnEmptyCommandLineAndNoPath) {
@@ -136,7 +143,8 @@ TEST_F(ProgramActionTest, AnEmptyTextIsAnEmptyCommandLineAndNoPath) {
   Assign(1, 9, "");
   Press(0);
   Press(1);
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system ", "launch  fail"));
+  EXPECT_THAT(DesktopEffects(),
+              ElementsAre(R"(system    "")", R"(launch    "" B_ENTRY_NOT_FOUND)"));
 }
 
 struct StepCase {

@@ -39,7 +39,7 @@ TEST_F(DeviceLifecycleTest, RegistersOnePointingDeviceAsTheLastStep) {
   // By the time it registers, preferences and settings are in place and the log is open.
   EXPECT_EQ(device->GetClickSpeed(), 250000);
   EXPECT_EQ(device->ActionAt(3).GetType(), ACTION_COPY);
-  EXPECT_EQ(recorder.Lines().back(), "register USB IntelliMouse type=0");
+  EXPECT_EQ(recorder.Lines().back(), R"(register  "USB IntelliMouse" pointing)");
   EXPECT_EQ(device->InitCheck(), B_OK);
 }
 

@@ -23,6 +23,11 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::DownLine;
+using testing_support::KeyLine;
+using testing_support::MoveLine;
+using testing_support::UpLine;
+using testing_support::WheelLine;
 
 class KeystrokeTest : public testing_support::AddonTest {
  protected:
@@ -158,10 +163,7 @@ TEST_F(KeystrokeTest, ARereadingDuringTypingDoesNotChangeTheTextBeingTyped) {
   device->Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr);  // does not wait
   gate.Open();
   ASSERT_TRUE(bus.WaitHandled("m1"));
-  std::vector<std::string> typed;
-  for (const BMessage& message : gate.Messages())
-    typed.push_back(testing_support::Summarize(message));
-  EXPECT_THAT(typed, ElementsAre("key o", "key l", "key d"));
+  EXPECT_THAT(gate.Lines("event"), ElementsAre(KeyLine('o'), KeyLine('l'), KeyLine('d')));
   EXPECT_STREQ(device->ActionAt(0).Argument(), "new");
   device.reset();
   platform::SetObserver(&recorder);
@@ -186,7 +188,7 @@ TEST_F(KeystrokeTest, APressDuringARereadingWaitsAndActsWithTheNewAssignment) {
   close(writer);
   rereading.join();
   ASSERT_TRUE(bus.WaitHandled("m1"));
-  EXPECT_THAT(EventSummaries(), ElementsAre("key n", "key e", "key w"));
+  EXPECT_THAT(EventLines(), ElementsAre(KeyLine('n'), KeyLine('e'), KeyLine('w')));
 }
 
 }  // namespace

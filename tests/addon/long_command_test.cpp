@@ -44,6 +44,10 @@ class LongCommandTest : public testing_support::ButtonDeviceTest {
     return "echo " + name + " > '" + started->path() + "'; read line < '" + gate.path() + "'";
   }
 
+  static std::string Shell(const std::string& line) {
+    return testing_support::TraceLine(platform::effect::ShellCommand{line});
+  }
+
   // The x of every pointer motion enqueued so far.
   std::vector<int32> MotionXs() {
     std::vector<int32> xs;
@@ -87,8 +91,8 @@ TEST_F(LongCommandTest, EachMouseWaitsOnlyForItsOwnCommand) {
   second_gate->Write("go\n");
   ASSERT_TRUE(bus.WaitHandled("m2"));
   EXPECT_THAT(MotionXs(), ElementsAre(-1, 1, -1));
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + WaitAt(*first_gate, "first"),
-                                            "system " + WaitAt(*second_gate, "second")));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(Shell(WaitAt(*first_gate, "first")),
+                                            Shell(WaitAt(*second_gate, "second"))));
 }
 
 TEST_F(LongCommandTest, SettingsStayFreeWhileACommandRuns) {
@@ -109,7 +113,7 @@ TEST_F(LongCommandTest, SettingsStayFreeWhileACommandRuns) {
   desktop().SetDryRun(true);
   Press(0);
   EXPECT_THAT(DesktopEffects(),
-              ElementsAre("system " + waiting, "system echo changed > /dev/null"));
+              ElementsAre(Shell(waiting), R"(system    "echo changed > /dev/null")"));
 }
 
 }  // namespace

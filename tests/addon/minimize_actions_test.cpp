@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 constexpr const char* kDeskbar = "application/x-vnd.Be-TSKB";
 
 std::string Minimized(team_id team) {
-  return "minimize " + std::to_string(team) + " (0,0,0,0) false";
+  return "minimize  team=" + std::to_string(team) + " frame=(0.0,0.0,0.0,0.0) zoom=false";
 }
 
 struct ActiveCase {

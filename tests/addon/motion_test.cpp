@@ -167,7 +167,7 @@ TEST_F(MotionTest, WheelRecordsRunTogetherInTheLog) {
   device->do_wheel(-1);
   device->do_wheel(-128);
   EXPECT_EQ(ReadBootFile(kLogPath), "Wheel: 1Wheel: -1Wheel: -128");
-  EXPECT_EQ(recorder.Lines("write").size(), 3u);  // one write per record
+  EXPECT_EQ(recorder.Lines("log").size(), 3u);  // one write per record
 }
 
 TEST_F(MotionTest, RecordsFromSeveralReadersNeverSplit) {

@@ -28,6 +28,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using testing_support::DownLine;
+using testing_support::KeyLine;
+using testing_support::MoveLine;
+using testing_support::UpLine;
+using testing_support::WheelLine;
 
 // Buttons 0 to 2 act as the three mouse buttons; buttons 3 and 4 type their own number, so every
 // button's press can be told apart in the events (releases of 3 and 4 make none).
@@ -61,30 +66,32 @@ TEST_P(ReportDecodingTest, ReportsBecomeCallsInOrder) {
       Report("m1", report);
     }
   }
-  EXPECT_THAT(EventSummaries(), ElementsAreArray(GetParam().events));
+  EXPECT_THAT(EventLines(), ElementsAreArray(GetParam().events));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportDecodingTest,
     ::testing::Values(
-        ReportCase{"x_minus_one", {{0, 0xFF, 0, 0}}, {"move -1 0"}},
-        ReportCase{"x_most_negative", {{0, 0x80, 0, 0}}, {"move -128 0"}},
-        ReportCase{"y_only", {{0, 0, 2, 0}}, {"move 0 -2"}},
-        ReportCase{"wheel_up", {{0, 0, 0, 0x01}}, {"wheel -2"}},
-        ReportCase{"wheel_down", {{0, 0, 0, 0xFF}}, {"wheel 2"}},
+        ReportCase{"x_minus_one", {{0, 0xFF, 0, 0}}, {MoveLine(-1, 0)}},
+        ReportCase{"x_most_negative", {{0, 0x80, 0, 0}}, {MoveLine(-128, 0)}},
+        ReportCase{"y_only", {{0, 0, 2, 0}}, {MoveLine(0, -2)}},
+        ReportCase{"wheel_up", {{0, 0, 0, 0x01}}, {WheelLine(-2)}},
+        ReportCase{"wheel_down", {{0, 0, 0, 0xFF}}, {WheelLine(2)}},
+        ReportCase{"motion_wheel_then_button",
+                   {{1, 5, 0, 1}},
+                   {MoveLine(5, 0), WheelLine(-2), DownLine(1, 1)}},
+        ReportCase{"buttons_one_and_three", {{0x0A, 0, 0, 0}}, {DownLine(2, 1), KeyLine('3')}},
         ReportCase{
-            "motion_wheel_then_button", {{1, 5, 0, 1}}, {"move 5 0", "wheel -2", "down 1 1"}},
-        ReportCase{"buttons_one_and_three", {{0x0A, 0, 0, 0}}, {"down 2 1", "key 3"}},
-        ReportCase{"releases_in_ascending_order",
-                   {{0x07, 0, 0, 0}, {0, 0, 0, 0}},
-                   {"down 1 1", "down 3 2", "down 7 3", "up 6", "up 4", "up 0"}},
+            "releases_in_ascending_order",
+            {{0x07, 0, 0, 0}, {0, 0, 0, 0}},
+            {DownLine(1, 1), DownLine(3, 2), DownLine(7, 3), UpLine(6), UpLine(4), UpLine(0)}},
         ReportCase{"bits_five_to_seven_ignored", {{0xE0, 0, 0, 0}, {0x00, 0, 0, 0}}, {}},
         ReportCase{
-            "unchanged_buttons_make_nothing", {{0x01, 0, 0, 0}, {0x01, 0, 0, 0}}, {"down 1 1"}},
+            "unchanged_buttons_make_nothing", {{0x01, 0, 0, 0}, {0x01, 0, 0, 0}}, {DownLine(1, 1)}},
         ReportCase{"failure_between_good_reports",
                    {{0x01, 0, 0, 0}, {}, {0x00, 0, 0, 0}},
-                   {"down 1 1", "up 0"}},
-        ReportCase{"short_transfer_dropped", {{0x01, 0x05}, {0x10, 0, 0, 0}}, {"key 4"}}),
+                   {DownLine(1, 1), UpLine(0)}},
+        ReportCase{"short_transfer_dropped", {{0x01, 0x05}, {0x10, 0, 0, 0}}, {KeyLine('4')}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, AnEmptyTransferIsDroppedLikeAShortOne) {
@@ -94,7 +101,7 @@ TEST_F(ReaderTest, AnEmptyTransferIsDroppedLikeAShortOne) {
   Report("m1", {0x01, 0, 0, 0});
   Report("m1", {});
   Report("m1", {0x00, 0, 0, 0});
-  EXPECT_THAT(EventSummaries(), ElementsAre("down 1 1", "up 0"));
+  EXPECT_THAT(EventLines(), ElementsAre(DownLine(1, 1), UpLine(0)));
 }
 
 TEST_F(ReaderTest, AButtonHeldAtStartIsReportedWithTheFirstReport) {
@@ -103,21 +110,26 @@ TEST_F(ReaderTest, AButtonHeldAtStartIsReportedWithTheFirstReport) {
   PlugMouse("m1");
   recorder.Clear();
   Report("m1", {0x01, 0, 0, 0});
-  EXPECT_THAT(EventSummaries(), ElementsAre("down 1 1"));
+  EXPECT_THAT(EventLines(), ElementsAre(DownLine(1, 1)));
 }
 
 TEST_F(ReaderTest, ConfiguresStartsItsThreadAndAsksForTheReportProtocol) {
   StartDevice();
   PlugMouse("m1");
   EXPECT_THAT(recorder.Lines(),
-              testing::IsSupersetOf({"config m1 0 ok", "thread+ USB intelliMouse #1 104",
-                                     "control m1 21 0b 1 0 0 ok"}));
+              testing::IsSupersetOf(
+                  {"usb       m1 configuration index=0 ok",
+                   R"(thread    start "USB intelliMouse #1" id=1 priority=104)",
+                   "usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 ok"}));
   const auto lines = recorder.Lines();
-  const auto config = std::find(lines.begin(), lines.end(), "config m1 0 ok");
-  ASSERT_EQ(std::count(lines.begin(), lines.end(), "config m1 0 ok"), 2);  // roster, then reader
-  EXPECT_LT(
-      config - lines.begin(),
-      std::find(lines.begin(), lines.end(), "thread+ USB intelliMouse #1 104") - lines.begin());
+  const auto config =
+      std::find(lines.begin(), lines.end(), "usb       m1 configuration index=0 ok");
+  ASSERT_EQ(std::count(lines.begin(), lines.end(), "usb       m1 configuration index=0 ok"),
+            2);  // roster, then reader
+  EXPECT_LT(config - lines.begin(),
+            std::find(lines.begin(), lines.end(),
+                      R"(thread    start "USB intelliMouse #1" id=1 priority=104)") -
+                lines.begin());
 }
 
 TEST_F(ReaderTest, AMouseThatRefusesTheProtocolIsReadAllTheSame) {
@@ -125,10 +137,12 @@ TEST_F(ReaderTest, AMouseThatRefusesTheProtocolIsReadAllTheSame) {
   auto mouse = platform::usb::WheelMouse("m1");
   mouse.control_refused = true;
   ASSERT_TRUE(bus.Plug(mouse));
-  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control m1 21 0b 1 0 0 fail"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre("usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR"));
   recorder.Clear();
   Report("m1", {0, 1, 0, 0});
-  EXPECT_THAT(EventSummaries(), ElementsAre("move 1 0"));
+  EXPECT_THAT(EventLines(), ElementsAre(MoveLine(1, 0)));
 }
 
 TEST_F(ReaderTest, ThreadNumbersFollowTheCountOfMice) {
@@ -137,8 +151,11 @@ TEST_F(ReaderTest, ThreadNumbersFollowTheCountOfMice) {
   PlugMouse("m2");
   ASSERT_TRUE(bus.Unplug("m1"));
   PlugMouse("m3");
-  EXPECT_THAT(ThreadLines(), ElementsAre("+USB intelliMouse #1", "+USB intelliMouse #2",
-                                         "-USB intelliMouse #1", "+USB intelliMouse #2"));
+  EXPECT_THAT(recorder.Lines("thread"),
+              ElementsAre(R"(thread    start "USB intelliMouse #1" id=1 priority=104)",
+                          R"(thread    start "USB intelliMouse #2" id=2 priority=104)",
+                          R"(thread    end "USB intelliMouse #1" id=1)",
+                          R"(thread    start "USB intelliMouse #2" id=3 priority=104)"));
   EXPECT_EQ(intelliDevice::count, 2);
 }
 
@@ -149,7 +166,9 @@ TEST_F(ReaderTest, UnpluggingEndsTheReaderBeforeTheDeviceGoes) {
   ASSERT_TRUE(bus.Unplug("m1"));
   EXPECT_EQ(platform::CountLiveThreads(), 0u);
   EXPECT_EQ(intelliDevice::count, 0);
-  EXPECT_THAT(ThreadLines(), ElementsAre("+USB intelliMouse #1", "-USB intelliMouse #1"));
+  EXPECT_THAT(recorder.Lines("thread"),
+              ElementsAre(R"(thread    start "USB intelliMouse #1" id=1 priority=104)",
+                          R"(thread    end "USB intelliMouse #1" id=1)"));
 }
 
 TEST_F(ReaderTest, AMouseThatKeepsFailingIsRemovedPromptly) {
@@ -176,17 +195,12 @@ TEST_F(ReaderTest, AMouseStuckInAnActionHoldsUpOnlyItself) {
   ASSERT_TRUE(bus.QueueReport("slow", {0x00, 3, 0, 0}, /*wait=*/false));  // waits behind the action
   Report("fast", {0x01, 0, 0, 0});
   Report("fast", {0x00, 2, 0, 0});
-  std::vector<std::string> while_blocked;
-  for (const BMessage& message : blocking.Messages())
-    while_blocked.push_back(testing_support::Summarize(message));
-  EXPECT_THAT(while_blocked, ElementsAre("down 1 1", "move 2 0", "up 0"));
+  EXPECT_THAT(blocking.Lines("event"), ElementsAre(DownLine(1, 1), MoveLine(2, 0, 1), UpLine(0)));
 
   blocking.Open();
   ASSERT_TRUE(bus.WaitAllHandled());
-  std::vector<std::string> after;
-  for (const BMessage& message : blocking.Messages())
-    after.push_back(testing_support::Summarize(message));
-  EXPECT_THAT(after, ElementsAre("down 1 1", "move 2 0", "up 0", "key X", "move 3 0"));
+  EXPECT_THAT(blocking.Lines("event"), ElementsAre(DownLine(1, 1), MoveLine(2, 0, 1), UpLine(0),
+                                                   KeyLine('X'), MoveLine(3, 0)));
   device.reset();
   platform::SetObserver(&recorder);
 }

@@ -17,6 +17,11 @@ using platform::usb::SimulatedDevice;
 using platform::usb::WheelMouse;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::DownLine;
+using testing_support::KeyLine;
+using testing_support::MoveLine;
+using testing_support::UpLine;
+using testing_support::WheelLine;
 
 class MouseRosterTest : public testing_support::AddonTest {
  protected:
@@ -107,8 +112,8 @@ TEST_F(MouseRosterTest, NothingAtAllIsDoneToADeviceThatDoesNotOpen) {
   device.open_fails = true;
   ASSERT_TRUE(bus.Plug(device));
   StartRoster();
-  EXPECT_THAT(recorder.Lines("config"), IsEmpty());
-  EXPECT_THAT(recorder.Lines("control"), IsEmpty());
+  EXPECT_THAT(recorder.UsbLines("configuration"), IsEmpty());
+  EXPECT_THAT(recorder.UsbLines("control"), IsEmpty());
 }
 
 TEST_F(MouseRosterTest, DeviceAddedKeepsEveryDeviceSoItsRemovalIsSeen) {
@@ -118,7 +123,9 @@ TEST_F(MouseRosterTest, DeviceAddedKeepsEveryDeviceSoItsRemovalIsSeen) {
   PlugMouse("m1");
   recorder.Clear();
   ASSERT_TRUE(bus.Unplug("keyboard"));  // another vendor: the mice get SET_PROTOCOL again
-  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control m1 21 0b 1 0 0 ok"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre("usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 ok"));
 }
 
 TEST_F(MouseRosterTest, RemovingOneOfTwoMiceLeavesTheOther) {
@@ -130,7 +137,7 @@ TEST_F(MouseRosterTest, RemovingOneOfTwoMiceLeavesTheOther) {
   EXPECT_STREQ(roster->Mice()[0]->GetDevice()->Name(), "m2");
   recorder.Clear();
   Report("m2", {0, 1, 0, 0});
-  EXPECT_EQ(EventSummaries().size(), 1u);
+  EXPECT_EQ(EventLines().size(), 1u);
 }
 
 TEST_F(MouseRosterTest, RemovingAnUnlistedDeviceOfAnAcceptedVendorChangesNothing) {
@@ -154,8 +161,10 @@ TEST_F(MouseRosterTest, RemovingAnotherVendorsDeviceResetsEveryMouseInOrder) {
   ASSERT_TRUE(bus.Plug(WheelMouse("hub", 0x8087)));
   recorder.Clear();
   ASSERT_TRUE(bus.Unplug("hub"));
-  EXPECT_THAT(recorder.Lines("control"),
-              ElementsAre("control m1 21 0b 1 0 0 fail", "control m2 21 0b 1 0 0 ok"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre("usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR",
+                  "usb       m2 control type=0x21 request=0x0b value=1 index=0 length=0 ok"));
 }
 
 TEST_F(MouseRosterTest, StopDropsEveryMouseWithoutResettingThem) {
@@ -168,8 +177,8 @@ TEST_F(MouseRosterTest, StopDropsEveryMouseWithoutResettingThem) {
   EXPECT_THAT(roster->Mice(), IsEmpty());
   EXPECT_EQ(platform::CountLiveThreads(), 0u);
   EXPECT_EQ(intelliDevice::count, 0);
-  EXPECT_THAT(recorder.Lines("control"), IsEmpty());
-  EXPECT_EQ(recorder.Lines("thread-").size(), 3u);
+  EXPECT_THAT(recorder.UsbLines("control"), IsEmpty());
+  EXPECT_EQ(recorder.Lines("thread    end").size(), 3u);
 }
 
 TEST_F(MouseRosterTest, StartAfterStopAcceptsTheMiceAgainButNeverResetsThem) {
@@ -181,7 +190,7 @@ TEST_F(MouseRosterTest, StartAfterStopAcceptsTheMiceAgainButNeverResetsThem) {
   ASSERT_TRUE(bus.Plug(WheelMouse("hub", 0x8087)));
   recorder.Clear();
   ASSERT_TRUE(bus.Unplug("hub"));
-  EXPECT_THAT(recorder.Lines("control"), IsEmpty());
+  EXPECT_THAT(recorder.UsbLines("control"), IsEmpty());
 }
 
 TEST_F(MouseRosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReader) {
@@ -189,7 +198,9 @@ TEST_F(MouseRosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReade
   device.configurations_before_refusal = 1;  // the roster's request succeeds, the reader's fails
   ASSERT_TRUE(bus.Plug(device));
   StartRoster();
-  EXPECT_THAT(recorder.Lines("config"), ElementsAre("config m1 0 ok", "config m1 0 fail"));
+  EXPECT_THAT(recorder.UsbLines("configuration"),
+              ElementsAre("usb       m1 configuration index=0 ok",
+                          "usb       m1 configuration index=0 B_ERROR"));
   ASSERT_EQ(roster->Mice().size(), 1u);
   EXPECT_EQ(platform::CountLiveThreads(), 0u);
   EXPECT_EQ(intelliDevice::count, 1);
@@ -199,7 +210,9 @@ TEST_F(MouseRosterTest, AMouseWhoseOwnConfigurationFailsStaysListedWithoutAReade
   // It is still reset, and it leaves like any other mouse.
   ASSERT_TRUE(bus.Plug(WheelMouse("hub", 0x8087)));
   ASSERT_TRUE(bus.Unplug("hub"));
-  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control m1 21 0b 1 0 0 ok"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre("usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 ok"));
   ASSERT_TRUE(bus.Unplug("m1"));
   EXPECT_THAT(roster->Mice(), IsEmpty());
   EXPECT_EQ(intelliDevice::count, 0);
@@ -212,7 +225,7 @@ TEST_F(MouseRosterTest, DestroyingAWatchingRosterDropsItsMiceThroughTheNormalPat
   roster.reset();
   EXPECT_EQ(platform::CountLiveThreads(), 0u);
   EXPECT_EQ(intelliDevice::count, 0);
-  EXPECT_EQ(recorder.Lines("thread-").size(), 3u);
+  EXPECT_EQ(recorder.Lines("thread    end").size(), 3u);
 }
 
 TEST_F(MouseRosterTest, MiceArriveAfterStartOnTheKitsThread) {
@@ -221,7 +234,7 @@ TEST_F(MouseRosterTest, MiceArriveAfterStartOnTheKitsThread) {
   EXPECT_EQ(roster->Mice().size(), 1u);
   recorder.Clear();
   Report("late", {0, 0, 0, 1});
-  EXPECT_THAT(EventSummaries(), ElementsAre("wheel -2"));
+  EXPECT_THAT(EventLines(), ElementsAre(WheelLine(-2)));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "evdev/EvdevTest.h"
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
 
 namespace {
 
@@ -38,17 +38,20 @@ TEST_F(EvdevDiscoveryTest, AMousePresentAtStartAndOnePluggedLaterEachGetAReader)
   evdev_mock::MockInputDevice& first = mock->Plug(evdev_mock::WheelMouse(5));
   StartBackend();
   StartAddOn();
-  ASSERT_TRUE(recorder.WaitForLines("thread+", 1));
+  ASSERT_TRUE(recorder.WaitForLines("thread    start", 1));
   evdev_mock::MockInputDevice& second = mock->Plug(evdev_mock::HighResolutionMouse(8));
-  ASSERT_TRUE(recorder.WaitForLines("thread+", 2));
+  ASSERT_TRUE(recorder.WaitForLines("thread    start", 2));
   first.Frame({{EV_REL, REL_X, 1}});
   ASSERT_TRUE(recorder.WaitForMessages(1));
   second.Frame({{EV_REL, REL_Y, 1}});
   EXPECT_THAT(WaitForEvents(2),
               ElementsAre("'_MMV' when:int64=1000000000000 buttons:int32=0 y:int32=0 x:int32=1",
                           "'_MMV' when:int64=1000000000000 buttons:int32=0 y:int32=-1 x:int32=0"));
-  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control input/event5 21 0b 1 0 0 ok",
-                                                     "control input/event8 21 0b 1 0 0 ok"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre(
+          "usb       input/event5 control type=0x21 request=0x0b value=1 index=0 length=0 ok",
+          "usb       input/event8 control type=0x21 request=0x0b value=1 index=0 length=0 ok"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(EvdevGrabTest, GrabModeTakesOnlyTheMiceTheRosterReadsUntilStop) {
   ASSERT_TRUE(later.WaitUntilGrabbed(true));
   devices.accepted.Frame({{EV_REL, REL_X, 1}});
   ASSERT_TRUE(recorder.WaitForMessages(1));
-  EXPECT_THAT(recorder.Lines("thread+"), SizeIs(2));
+  EXPECT_THAT(recorder.Lines("thread    start"), SizeIs(2));
   EXPECT_EQ(devices.keyboard.OpenDescriptors(), 0);
 
   StopAddOn();
@@ -71,7 +71,7 @@ TEST_F(EvdevGrabTest, AGrabbedMousePulledOutIsClosed) {
   StartAddOn();
   ASSERT_TRUE(mouse.WaitUntilGrabbed(true));
   mock->Unplug(mouse);
-  ASSERT_TRUE(recorder.WaitForLines("thread-"));
+  ASSERT_TRUE(recorder.WaitForLines("thread    end"));
   EXPECT_TRUE(mouse.WaitUntilClosed()) << mouse.OpenDescriptors();
 }
 
@@ -143,7 +143,7 @@ TEST_P(EvdevRefusalTest, ANodeThatCannotBeOpenedIsNamedWithTheReason) {
   } else {
     EXPECT_THAT(complaint, Not(fix));
   }
-  EXPECT_THAT(recorder.Lines("thread+"), IsEmpty());
+  EXPECT_THAT(recorder.Lines("thread    start"), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, EvdevRefusalTest,

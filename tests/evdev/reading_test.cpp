@@ -18,6 +18,7 @@ using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 constexpr const char* kWhen = "when:int64=1000000000000";
 // At this mouse speed the add-on passes a report's counts through unscaled.
@@ -134,11 +135,12 @@ TEST_F(EvdevReadingTest, RemovalEndsTheReaderAndClosesTheNode) {
   evdev_mock::MockInputDevice& second = mock->Plug(evdev_mock::WheelMouse(6));
   StartBackend();
   StartAddOn();
-  ASSERT_TRUE(recorder.WaitForLines("thread+", 2));
+  ASSERT_TRUE(recorder.WaitForLines("thread    start", 2));
 
   mock->Unplug(first);
-  ASSERT_TRUE(recorder.WaitForLines("thread-"));
-  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  ASSERT_TRUE(recorder.WaitForLines("thread    end"));
+  EXPECT_THAT(recorder.Lines("thread    end"),
+              ElementsAre(StartsWith(R"(thread    end "USB intelliMouse #1")")));
   EXPECT_TRUE(first.WaitUntilClosed()) << first.OpenDescriptors();
   // The other mouse reads on.
   second.Frame({{EV_REL, REL_WHEEL, 2}});
@@ -149,12 +151,13 @@ TEST_F(EvdevReadingTest, StopEndsAReaderWaitingForEvents) {
   evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
   StartBackend();
   StartAddOn();
-  ASSERT_TRUE(recorder.WaitForLines("thread+"));
+  ASSERT_TRUE(recorder.WaitForLines("thread    start"));
   mouse.Frame({{EV_REL, REL_X, 1}});
   ASSERT_TRUE(recorder.WaitForMessages(1));
   // The reader now waits in poll(); Stop returns once it has ended.
   StopAddOn();
-  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  EXPECT_THAT(recorder.Lines("thread    end"),
+              ElementsAre(StartsWith(R"(thread    end "USB intelliMouse #1")")));
   EXPECT_TRUE(mouse.WaitUntilClosed()) << mouse.OpenDescriptors();
   EXPECT_TRUE(mouse.Drained());
 }

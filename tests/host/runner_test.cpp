@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "addon_module.h"
 #include "host_test_support.h"
 #include "script/lexer.h"
 #include "script/parser.h"
@@ -21,7 +22,7 @@ class RunnerTest : public ::testing::Test {
     std::string error;
     module_ = AddonModule::Open(host_testing::kAddonPath, error);
     ASSERT_TRUE(module_) << error;
-    device_ = std::make_unique<DeviceHost>(*module_, [] { return std::nullopt; });
+    device_ = std::make_unique<DeviceHost>(module_->Entry(), [] { return std::nullopt; });
     runner_ = std::make_unique<Runner>(bus_, platform::desktop::Desktop(), *device_);
   }
 

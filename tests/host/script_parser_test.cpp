@@ -8,6 +8,7 @@
 #include "script/checker.h"
 #include "script/lexer.h"
 #include "script/values.h"
+#include "script/writer.h"
 
 namespace script {
 namespace {
@@ -31,6 +32,15 @@ TEST_P(GoodLineTest, ParsesToItsCommand) {
   ASSERT_EQ(parsed.steps.size(), 1u) << GetParam().text;
   EXPECT_EQ(parsed.steps[0].line, 1);
   EXPECT_TRUE(parsed.steps[0].command == GetParam().command) << GetParam().text;
+}
+
+// The writer's line for each command reads back as that command.
+TEST_P(GoodLineTest, WritesBackAsALineThatParsesToItsCommand) {
+  const std::string written = WriteCommand(GetParam().command);
+  const ParsedScript parsed = ParseScript(written);
+  ASSERT_TRUE(parsed.errors.empty()) << written << ": " << parsed.errors[0].message;
+  ASSERT_EQ(parsed.steps.size(), 1u) << written;
+  EXPECT_TRUE(parsed.steps[0].command == GetParam().command) << written;
 }
 
 DeviceSpec Spec(void (*edit)(DeviceSpec&)) {

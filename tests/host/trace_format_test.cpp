@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,10 +49,23 @@ void PrintTo(const Rendering& rendering, std::ostream* os) {
 const Rendering kRenderings[] = {
     {"register",
      [](const TraceFormat& f) {
-       return f.Registered({"USB IntelliMouse", B_POINTING_DEVICE, nullptr});
+       const std::vector<platform::RegisteredDevice> devices{
+           {"USB IntelliMouse", B_POINTING_DEVICE, nullptr}};
+       return f.Line(platform::effect::Registration{devices});
      },
      R"(register  "USB IntelliMouse" pointing)",
      R"({"kind":"register","name":"USB IntelliMouse","type":"pointing","has_cookie":false})"},
+    {"register_two",
+     [](const TraceFormat& f) {
+       int cookie = 0;
+       const std::vector<platform::RegisteredDevice> devices{{"a", B_KEYBOARD_DEVICE, nullptr},
+                                                             {"b", B_POINTING_DEVICE, &cookie}};
+       return f.Line(platform::effect::Registration{devices});
+     },
+     "register  \"a\" keyboard\nregister  \"b\" pointing",
+     R"({"kind":"register","name":"a","type":"keyboard","has_cookie":false})"
+     "\n"
+     R"({"kind":"register","name":"b","type":"pointing","has_cookie":true})"},
     {"event", [](const TraceFormat& f) { return f.Event(EveryFieldType()); },
      R"(event     _MDN when=1234567 buttons=1 byte=-23 be:wheel_delta_y=-2.0 bytes="caf\xE9\n\"" )"
      R"(flag=true frame=(0.0,0.0,-1.0,-1.0))",
@@ -63,41 +78,61 @@ const Rendering kRenderings[] = {
     {"event_without_fields", [](const TraceFormat& f) { return f.Event(BMessage(B_PASTE)); },
      "event     PSTE", R"({"kind":"event","what":"PSTE","fields":[]})"},
     {"log",
-     [](const TraceFormat& f) { return f.FileWritten("/boot/home/intelli.log", "Wheel: -1"); },
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::FileWrite{"/boot/home/intelli.log", "Wheel: -1"});
+     },
      R"(log       /boot/home/intelli.log "Wheel: -1")",
      R"({"kind":"log","path":"/boot/home/intelli.log","text":"Wheel: -1"})"},
-    {"configuration", [](const TraceFormat& f) { return f.ConfigurationSet("m1", 0, B_ERROR); },
+    {"configuration",
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::UsbConfiguration{"m1", 0, B_ERROR});
+     },
      "usb       m1 configuration index=0 B_ERROR",
      R"({"kind":"usb","device":"m1","operation":"configuration","index":0,"result":"B_ERROR"})"},
     {"control",
      [](const TraceFormat& f) {
-       return f.ControlTransfer("m1", {0x21, 0x0b, 1, 0, 0}, B_OK);
+       return f.Line(platform::effect::UsbControl{"m1", {0x21, 0x0b, 1, 0, 0}, B_OK});
      },
      "usb       m1 control type=0x21 request=0x0b value=1 index=0 length=0 ok",
      R"({"kind":"usb","device":"m1","operation":"control","request_type":33,"request":11,)"
      R"("value":1,"index":0,"length":0,"result":"ok"})"},
     {"thread_start",
-     [](const TraceFormat& f) { return f.ThreadStarted(3, "USB intelliMouse #1", 104); },
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::ThreadStart{3, "USB intelliMouse #1", 104});
+     },
      R"(thread    start "USB intelliMouse #1" id=3 priority=104)",
      R"({"kind":"thread","event":"start","id":3,"name":"USB intelliMouse #1","priority":104})"},
-    {"thread_end", [](const TraceFormat& f) { return f.ThreadEnded(3, "USB intelliMouse #1"); },
+    {"thread_end",
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::ThreadEnd{3, "USB intelliMouse #1"});
+     },
      R"(thread    end "USB intelliMouse #1" id=3)",
      R"({"kind":"thread","event":"end","id":3,"name":"USB intelliMouse #1"})"},
-    {"system", [](const TraceFormat& f) { return f.ShellCommand("ls | wc -l > \"out\""); },
+    {"system",
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::ShellCommand{"ls | wc -l > \"out\""});
+     },
      R"(system    "ls | wc -l > \"out\"")",
      R"({"kind":"system","command":"ls | wc -l > \"out\""})"},
     {"launch",
-     [](const TraceFormat& f) { return f.Launched("/boot/home/a file", B_ENTRY_NOT_FOUND); },
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::Launch{"/boot/home/a file", B_ENTRY_NOT_FOUND});
+     },
      R"(launch    "/boot/home/a file" B_ENTRY_NOT_FOUND)",
      R"({"kind":"launch","path":"/boot/home/a file","result":"B_ENTRY_NOT_FOUND"})"},
-    {"workspace", [](const TraceFormat& f) { return f.WorkspaceActivated(-1); }, "workspace -1",
-     R"({"kind":"workspace","index":-1})"},
-    {"minimize", [](const TraceFormat& f) { return f.TeamMinimized(BRect(0, 0, 0, 0), 7, false); },
+    {"workspace",
+     [](const TraceFormat& f) { return f.Line(platform::effect::WorkspaceActivation{-1}); },
+     "workspace -1", R"({"kind":"workspace","index":-1})"},
+    {"minimize",
+     [](const TraceFormat& f) {
+       return f.Line(platform::effect::Minimize{BRect(0, 0, 0, 0), 7, false});
+     },
      "minimize  team=7 frame=(0.0,0.0,0.0,0.0) zoom=false",
      R"({"kind":"minimize","team":7,"frame":[0.0,0.0,0.0,0.0],"zoom":false})"},
     {"message",
      [](const TraceFormat& f) {
-       return f.MessageSent("application/x-vnd.Be-NPOS", ScriptingQuery());
+       const BMessage query = ScriptingQuery();
+       return f.Line(platform::effect::MessageSend{"application/x-vnd.Be-NPOS", query});
      },
      "message   application/x-vnd.Be-NPOS PGET specifiers=Title,Window[2]",
      R"({"kind":"message","target":"application/x-vnd.Be-NPOS","what":"PGET",)"
@@ -111,11 +146,14 @@ TEST_P(RenderingTest, TextLine) {
 }
 
 TEST_P(RenderingTest, JsonLineIsOneObjectWithItsKind) {
-  const std::string line = GetParam().render(*MakeJsonFormat());
-  EXPECT_EQ(line, GetParam().json);
-  const json parsed = json::parse(line);
-  ASSERT_TRUE(parsed.is_object());
-  EXPECT_TRUE(parsed.at("kind").is_string());
+  const std::string lines = GetParam().render(*MakeJsonFormat());
+  EXPECT_EQ(lines, GetParam().json);
+  std::istringstream each(lines);
+  for (std::string line; std::getline(each, line);) {
+    const json parsed = json::parse(line);
+    ASSERT_TRUE(parsed.is_object());
+    EXPECT_TRUE(parsed.at("kind").is_string());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RenderingTest, ::testing::ValuesIn(kRenderings),
@@ -124,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderingTest, ::testing::ValuesIn(kRenderings),
 TEST(JsonFormatTest, WritesEachHighByteAsTheCodePointOfTheSameValue) {
   std::string every_byte;
   for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
-  const std::string line = MakeJsonFormat()->ShellCommand(every_byte);
+  const std::string line = MakeJsonFormat()->Line(platform::effect::ShellCommand{every_byte});
   for (const char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "not ASCII";
 
   // Decoded, each character is the code point of the byte it came from.

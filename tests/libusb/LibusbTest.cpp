@@ -53,9 +53,7 @@ void LibusbTest::Send(usb_mock::MockUsbDevice& mouse, std::vector<uint8_t> repor
 }
 
 std::vector<std::string> LibusbTest::Events() const {
-  std::vector<std::string> events;
-  for (const BMessage& message : recorder.Messages()) events.push_back(message.ToString());
-  return events;
+  return recorder.Lines("event");
 }
 
 std::string BackendName(const usb_mock::MockUsbDevice& device) {

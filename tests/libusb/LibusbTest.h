@@ -33,7 +33,7 @@ class LibusbTest : public PlatformTest {
   // Queues a report and waits until the reader has handled it and waits for the next.
   void Send(usb_mock::MockUsbDevice& mouse, std::vector<uint8_t> report);
 
-  // The enqueued messages as text, in order.
+  // The trace's event lines, in order.
   std::vector<std::string> Events() const;
 
   std::unique_ptr<usb_mock::MockUsbBus> mock;

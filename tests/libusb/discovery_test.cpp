@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "libusb/LibusbTest.h"
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
 
 namespace {
 
@@ -26,20 +26,24 @@ TEST_P(DiscoveryTest, WheelMouseIsReadAfterSetProtocol) {
   StartBackend();
   StartAddOn();
   if (plugged_later) {
-    EXPECT_THAT(recorder.Lines("thread+"), IsEmpty());
+    EXPECT_THAT(recorder.Lines("thread    start"), IsEmpty());
     mouse = &PlugFixtureMouse();
   }
-  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #1 104"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    start "USB intelliMouse #1")"));
   ASSERT_TRUE(mouse->WaitForReader());
 
   // The mouse was configured already, so the kernel was not asked to set it again; the HID driver
   // let go of interface 0 just before the protocol request.
   EXPECT_THAT(mouse->Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000"));
-  EXPECT_THAT(recorder.Lines("config 001/002"),
-              ElementsAre("config 001/002 0 ok", "config 001/002 0 ok"));
-  EXPECT_THAT(recorder.Lines("control"), ElementsAre("control 001/002 21 0b 1 0 0 ok"));
+  EXPECT_THAT(recorder.Lines("usb       001/002 configuration"),
+              ElementsAre("usb       001/002 configuration index=0 ok",
+                          "usb       001/002 configuration index=0 ok"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ElementsAre("usb       001/002 control type=0x21 request=0x0b value=1 index=0 length=0 ok"));
   // The root hub was offered too, made "active" in the configuration it already had, and left.
-  EXPECT_THAT(recorder.Lines("config 001/001"), ElementsAre("config 001/001 0 ok"));
+  EXPECT_THAT(recorder.Lines("usb       001/001 configuration"),
+              ElementsAre("usb       001/001 configuration index=0 ok"));
   EXPECT_THAT(mock->Device("/dev/bus/usb/001/001").Calls(), IsEmpty());
 }
 
@@ -55,8 +59,9 @@ TEST_F(TwoMiceTest, BothAreReadAtOnce) {
   StartAddOn();
   ASSERT_TRUE(first.WaitForReader());
   ASSERT_TRUE(second.WaitForReader());
-  EXPECT_THAT(recorder.Lines("thread+"), UnorderedElementsAre("thread+ USB intelliMouse #1 104",
-                                                              "thread+ USB intelliMouse #2 104"));
+  EXPECT_THAT(recorder.Lines("thread    start"),
+              UnorderedElementsAre(R"(thread    start "USB intelliMouse #1" id=1 priority=104)",
+                                   R"(thread    start "USB intelliMouse #2" id=2 priority=104)"));
 
   // Both reports are out before either reader has handled its own.
   first.QueueReport({0x00, 0x00, 0x00, 0x01});
@@ -64,8 +69,8 @@ TEST_F(TwoMiceTest, BothAreReadAtOnce) {
   ASSERT_TRUE(first.WaitForReader());
   ASSERT_TRUE(second.WaitForReader());
   EXPECT_THAT(Events(),
-              UnorderedElementsAre("'_MWC' when:int64=1000000000000 be:wheel_delta_y:float=-2",
-                                   "'_MWC' when:int64=1000000000000 be:wheel_delta_y:float=2"));
+              UnorderedElementsAre("event     _MWC when=1000000000000 be:wheel_delta_y=-2.0",
+                                   "event     _MWC when=1000000000000 be:wheel_delta_y=2.0"));
 }
 
 TEST_F(TwoMiceTest, DeviceThatCannotBeOpenedIsNotReported) {
@@ -76,8 +81,9 @@ TEST_F(TwoMiceTest, DeviceThatCannotBeOpenedIsNotReported) {
   StartBackend();
   StartAddOn();
   ASSERT_TRUE(mouse.WaitForReader());
-  EXPECT_THAT(recorder.Lines("config 001/003"), IsEmpty());
-  EXPECT_THAT(recorder.Lines("thread+"), ElementsAre("thread+ USB intelliMouse #1 104"));
+  EXPECT_THAT(recorder.Lines("usb       001/003 configuration"), IsEmpty());
+  EXPECT_THAT(recorder.Lines("thread    start"),
+              ElementsAre(R"(thread    start "USB intelliMouse #1" id=1 priority=104)"));
 }
 
 // A device the add-on does not read: it may be made active in the configuration it has, and
@@ -103,14 +109,17 @@ TEST_P(UntouchedTest, KeepsItsDriversAndConfiguration) {
   StartBackend();
   StartAddOn();
   // A reader, if the roster started one, has tried and failed its protocol request.
-  const bool read = recorder.Lines("thread+").size() == 1;
+  const bool read = recorder.Lines("thread    start").size() == 1;
   if (read) {
-    ASSERT_TRUE(recorder.WaitForLines("control " + name + " 21 0b 1 0 0 fail"));
+    ASSERT_TRUE(recorder.WaitForLines("usb       " + name +
+                                      " control type=0x21 request=0x0b value=1 index=0 length=0 "
+                                      "B_NOT_ALLOWED"));
   }
   StopAddOn();
   addon.reset();
 
-  EXPECT_EQ(recorder.Lines("config " + name).at(0), "config " + name + " 0 " + c.configuration);
+  const std::string configuration = "usb       " + name + " configuration";
+  EXPECT_EQ(recorder.Lines(configuration).at(0), configuration + " index=0 " + c.configuration);
   EXPECT_THAT(device.Calls(), ::testing::ElementsAreArray(c.calls));
   for (size_t number = 0; number < c.spec.interfaces.size(); ++number) {
     EXPECT_EQ(device.KernelDriver(static_cast<int>(number)),
@@ -143,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherVendorInAnotherConfiguration",
             DeviceSpec{.vendor_id = 0x1234, .configurations = 2, .active_configuration = 2},
             {},
-            "fail"},
+            "B_NOT_ALLOWED"},
         // A mouse that shares itself with a keyboard driver stays with the kernel as a whole.
         UntouchedCase{"MouseSharedWithAKernelDriver",
                       DeviceSpec{.interfaces = {kMouseInterface, kKeyboardInterface}},

@@ -58,7 +58,7 @@ TEST_F(PulledOutTest, AMousePulledOutIsClosedWithoutFuss) {
   StartAddOn();
   ASSERT_TRUE(mouse.WaitForReader());
   Unplug(mouse);
-  ASSERT_TRUE(recorder.WaitForLines("thread- USB intelliMouse #1"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    end "USB intelliMouse #1")"));
   EXPECT_TRUE(mouse.WaitUntilClosed());
   // Nothing is left to give back to: the requests fail with ENODEV and are not even listed.
   EXPECT_THAT(mouse.Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000"));

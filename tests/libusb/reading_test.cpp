@@ -13,10 +13,10 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using usb_mock::DeviceSpec;
 
-constexpr const char* kWhen = "when:int64=1000000000000";
-
+// An event line of the trace, at the test's start.
 std::string Event(const std::string& what, const std::string& fields) {
-  return "'" + what + "' " + kWhen + " " + fields;
+  return "event     " + what + " when=" + std::to_string(testing_support::kTestStart) + " " +
+         fields;
 }
 
 struct ReportCase {
@@ -47,25 +47,20 @@ TEST_P(ReportTest, BecomesTheExactEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportTest,
     ::testing::Values(
-        ReportCase{"SmallMove",
-                   {{0x00, 0x01, 0xff, 0x00}},
-                   {Event("_MMV", "buttons:int32=0 y:int32=1 x:int32=1")}},
-        ReportCase{"LargeMove",
-                   {{0x00, 0x05, 0xfb, 0x00}},
-                   {Event("_MMV", "buttons:int32=0 y:int32=20 x:int32=20")}},
+        ReportCase{"SmallMove", {{0x00, 0x01, 0xff, 0x00}}, {Event("_MMV", "buttons=0 y=1 x=1")}},
+        ReportCase{"LargeMove", {{0x00, 0x05, 0xfb, 0x00}}, {Event("_MMV", "buttons=0 y=20 x=20")}},
         ReportCase{"WheelBothWays",
                    {{0x00, 0x00, 0x00, 0x01}, {0x00, 0x00, 0x00, 0xff}},
-                   {Event("_MWC", "be:wheel_delta_y:float=-2"),
-                    Event("_MWC", "be:wheel_delta_y:float=2")}},
-        ReportCase{"PressWithMotionThenRelease",
-                   {{0x01, 0x03, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
-                   {Event("_MMV", "buttons:int32=0 y:int32=0 x:int32=12"),
-                    Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=1 clicks:int32=1"),
-                    Event("_MUP", "x:int32=0 y:int32=0 buttons:int32=0")}},
+                   {Event("_MWC", "be:wheel_delta_y=-2.0"), Event("_MWC", "be:wheel_delta_y=2.0")}},
+        ReportCase{
+            "PressWithMotionThenRelease",
+            {{0x01, 0x03, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+            {Event("_MMV", "buttons=0 y=0 x=12"), Event("_MDN", "x=0 y=0 buttons=1 clicks=1"),
+             Event("_MUP", "x=0 y=0 buttons=0")}},
         ReportCase{"TwoButtonsInOneReport",
                    {{0x06, 0x00, 0x00, 0x00}},
-                   {Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=2 clicks:int32=1"),
-                    Event("_MDN", "x:int32=0 y:int32=0 buttons:int32=6 clicks:int32=2")}},
+                   {Event("_MDN", "x=0 y=0 buttons=2 clicks=1"),
+                    Event("_MDN", "x=0 y=0 buttons=6 clicks=2")}},
         ReportCase{"ShortReportIsDropped", {{0x01, 0x05, 0x05}}, {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -77,21 +72,22 @@ TEST_F(ReaderEndTest, RemovalEndsTheReaderAndTheNextMouseGetsNumberTwo) {
   StartAddOn();
   ASSERT_TRUE(first.WaitForReader());
   usb_mock::MockUsbDevice& second = Plug(DeviceSpec{.address = 3});
-  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    start "USB intelliMouse #2")"));
   ASSERT_TRUE(second.WaitForReader());
 
   Unplug(first);
-  ASSERT_TRUE(recorder.WaitForLines("thread-"));
-  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  ASSERT_TRUE(recorder.WaitForLines("thread    end"));
+  EXPECT_THAT(recorder.Lines("thread    end"),
+              ElementsAre(R"(thread    end "USB intelliMouse #1" id=1)"));
   EXPECT_TRUE(first.WaitUntilClosed());
 
   usb_mock::MockUsbDevice& third = Plug(DeviceSpec{.address = 4});
-  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2", 2));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    start "USB intelliMouse #2")", 2));
   ASSERT_TRUE(third.WaitForReader());
   Send(third, {0x00, 0x00, 0x00, 0x01});
   Send(second, {0x00, 0x00, 0x00, 0x02});
-  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y:float=-2"),
-                                    Event("_MWC", "be:wheel_delta_y:float=-4")));
+  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y=-2.0"),
+                                    Event("_MWC", "be:wheel_delta_y=-4.0")));
 }
 
 TEST_F(ReaderEndTest, StopWithNothingPendingCancelsTheWaitingTransfer) {
@@ -102,7 +98,8 @@ TEST_F(ReaderEndTest, StopWithNothingPendingCancelsTheWaitingTransfer) {
 
   StopAddOn();
   // Stop returns with the reader ended: both its transfers, which had no time-out, were discarded.
-  EXPECT_THAT(recorder.Lines("thread-"), ElementsAre("thread- USB intelliMouse #1"));
+  EXPECT_THAT(recorder.Lines("thread    end"),
+              ElementsAre(R"(thread    end "USB intelliMouse #1" id=1)"));
   EXPECT_THAT(mouse.Calls(), ::testing::Contains("discard 81").Times(2));
   EXPECT_EQ(mouse.UrbsInFlight(), 0u);
   EXPECT_EQ(mouse.InterruptRequestsSubmitted(), usb_mock::kReaderRequests);
@@ -118,13 +115,13 @@ TEST_F(ReaderEndTest, ProtocolRequestRunsWhileTheReaderWaits) {
 
   // Pulling out a device of another vendor makes the roster send the request to every mouse.
   Unplug(other);
-  ASSERT_TRUE(recorder.WaitForLines("control 001/002", 2));
+  ASSERT_TRUE(recorder.WaitForLines("usb       001/002 control", 2));
   EXPECT_THAT(mouse.Calls(), ElementsAre("detach 0", "claim 0", "control 21 0b 0001 0000 0000",
                                          "control 21 0b 0001 0000 0000"));
   // The reader's transfers were never disturbed, and still deliver.
   EXPECT_EQ(mouse.InterruptRequestsSubmitted(), usb_mock::kReaderRequests);
   Send(mouse, {0x00, 0x00, 0x00, 0x01});
-  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y:float=-2")));
+  EXPECT_THAT(Events(), ElementsAre(Event("_MWC", "be:wheel_delta_y=-2.0")));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/Clock.h"
 #include "platform/control/Preferences.h"
-#include "platform/usb/RecordingBackend.h"
+#include "recording/RecordingBackend.h"
 #include "support/ScenarioReplay.h"
 
 namespace {
@@ -20,6 +20,7 @@ namespace {
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing_support::WithoutThreadIds;
 
 // The recorded times are real and the replayed ones virtual, so the stamps differ; everything
 // else must not.
@@ -45,9 +46,9 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
   platform::usb::RecordingBackend recording(*backend, script);
   platform::usb::SetBackend(&recording);
 
-  recording.WriteCommand("load");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kLoad});
   StartAddOn();
-  recording.WriteCommand("start");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   ASSERT_TRUE(mouse.WaitForReader());
   for (std::vector<uint8_t> report : {std::vector<uint8_t>{0x00, 0x05, 0xfb, 0x00},
                                       {0x01, 0x00, 0x00, 0x00},
@@ -59,18 +60,18 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
     Send(mouse, report);
   }
   usb_mock::MockUsbDevice& second = Plug(usb_mock::DeviceSpec{.address = 3});
-  ASSERT_TRUE(recorder.WaitForLines("thread+ USB intelliMouse #2"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    start "USB intelliMouse #2")"));
   ASSERT_TRUE(second.WaitForReader());
   Send(second, {0x04, 0x00, 0x00, 0x00});
   Unplug(mouse);
-  ASSERT_TRUE(recorder.WaitForLines("thread- USB intelliMouse #1"));
+  ASSERT_TRUE(recorder.WaitForLines(R"(thread    end "USB intelliMouse #1")"));
   StopAddOn();
-  recording.WriteCommand("stop");
+  recording.WriteCommand(script::CallDevice{script::DeviceCall::kStop});
   addon.reset();
   platform::usb::SetBackend(backend.get());
 
   const std::vector<std::string> live = WithoutStamps(recorder.Messages());
-  const std::vector<std::string> live_threads = recorder.Lines("thread");
+  const std::vector<std::string> live_threads = WithoutThreadIds(recorder.Lines("thread"));
   ASSERT_GE(live.size(), 8u);
   EXPECT_THAT(script.str(), ContainsRegex("plug d[12] vendor=0x1D6B type=interrupt dir=in "
                                           "packet=4  # 001/001 1d6b:0002\n"));
@@ -84,11 +85,11 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameEvents) {
   recorder.Clear();
   platform::usb::SetBackend(&bus);
   {
-    testing_support::ScenarioReplay replay(bus);
+    testing_support::ScenarioReplay replay(bus, recorder);
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(WithoutStamps(recorder.Messages()), ElementsAreArray(live)) << script.str();
-  EXPECT_THAT(recorder.Lines("thread"), ElementsAreArray(live_threads));
+  EXPECT_THAT(WithoutThreadIds(recorder.Lines("thread")), ElementsAreArray(live_threads));
 }
 
 }  // namespace

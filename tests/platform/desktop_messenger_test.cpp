@@ -72,10 +72,8 @@ TEST_F(MessengerTest, WindowsAnswerTitleAndFrame) {
   EXPECT_EQ(frame, BRect(10, 20, 300, 400));
 
   EXPECT_THAT(DesktopEffects(),
-              ElementsAre(std::string("message ") + kSignature +
-                              " 'PGET' specifier=\"Title\" specifier=\"Window\"[0]",
-                          std::string("message ") + kSignature +
-                              " 'PGET' specifier=\"Frame\" specifier=\"Window\"[0]"));
+              ElementsAre("message   application/x-vnd.Scripted PGET specifiers=Title,Window[0]",
+                          "message   application/x-vnd.Scripted PGET specifiers=Frame,Window[0]"));
 }
 
 TEST_F(MessengerTest, AWindowCanAnswerWithoutAResult) {
@@ -122,9 +120,9 @@ TEST_F(MessengerTest, CommandsAreDeliveredInCallOrderWithTheirSpecifiers) {
   EXPECT_EQ(messenger.SendMessage(&forward, static_cast<BHandler*>(nullptr), B_INFINITE_TIMEOUT),
             B_OK);
   EXPECT_EQ(messenger.SendMessage(&home), B_OK);
-  const std::string prefix = std::string("message ") + kSignature + " ";
-  EXPECT_THAT(DesktopEffects(), ElementsAre(prefix + "'NPFW' specifier=\"Window\"[2]",
-                                            prefix + "'NPHM' specifier=\"Window\"[0]"));
+  EXPECT_THAT(DesktopEffects(),
+              ElementsAre("message   application/x-vnd.Scripted NPFW specifiers=Window[2]",
+                          "message   application/x-vnd.Scripted NPHM specifiers=Window[0]"));
 }
 
 TEST_F(MessengerTest, NothingIsDeliveredOnceTheApplicationEnded) {

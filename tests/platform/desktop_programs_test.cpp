@@ -48,6 +48,10 @@ class ProgramsTest : public testing_support::DesktopTest {
   }
 };
 
+std::string Shell(const std::string& line) {
+  return testing_support::TraceLine(platform::effect::ShellCommand{line});
+}
+
 TEST_F(ProgramsTest, ShellRunsTheExactLineAndWaitsForIt) {
   desktop().SetDryRun(false);
   const std::string out = Local("home/out");
@@ -57,7 +61,7 @@ TEST_F(ProgramsTest, ShellRunsTheExactLineAndWaitsForIt) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(ReadBootFile("/boot/home/out"), "2\n42\n");
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(Shell(line)));
 }
 
 TEST_F(ProgramsTest, BootPathsRunInTheBootDirectoryAndAreReportedAsGiven) {
@@ -70,7 +74,10 @@ TEST_F(ProgramsTest, BootPathsRunInTheBootDirectoryAndAreReportedAsGiven) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadBootFile("/boot/home/out"), Local("home") + "|\n" + Local("home/a b") + "|\n");
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+  EXPECT_THAT(
+      DesktopEffects(),
+      ElementsAre(
+          R"(system    "/boot/home/config/bin/tell /boot/home && tell \"/boot/home/a b\"")"));
 }
 
 // The shell itself reads the mapped line: a boot directory with quotes, blanks and an expansion
@@ -102,7 +109,7 @@ TEST_F(ProgramsTest, ALineNamingBootWithoutABootDirectoryIsNotRun) {
   desktop().SetDryRun(false);
   platform::ClearBootDirectory();
   EXPECT_EQ(platform::RunShellCommand("ls /boot/home"), -1);
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system ls /boot/home"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(R"(system    "ls /boot/home")"));
 }
 
 TEST_F(ProgramsTest, ALineThatLooksLikeAnOptionIsStillACommand) {
@@ -117,14 +124,14 @@ TEST_F(ProgramsTest, AnEmptyLineRunsNothing) {
   const int status = platform::RunShellCommand("");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system "));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(R"(system    "")"));
 }
 
 TEST_F(ProgramsTest, DryRunReportsTheLineWithoutRunningIt) {
   const std::string line = "touch '" + Local("home/touched") + "'";
   EXPECT_EQ(platform::RunShellCommand(line.c_str()), 0);
   EXPECT_FALSE(LocalExists("home/touched"));
-  EXPECT_THAT(DesktopEffects(), ElementsAre("system " + line));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(Shell(line)));
 }
 
 TEST_F(ProgramsTest, NoLineIsNoCommand) {
@@ -146,7 +153,8 @@ TEST_F(ProgramsTest, LaunchRunsTheFileItselfWithNoShellAndNoArguments) {
   EXPECT_EQ(be_roster->Launch(&ref, nullptr, &team), B_OK);
   EXPECT_EQ(team, -1);
   EXPECT_EQ(fifo.ReadLine(), Local("home/odd name; touch pwned $(id)") + "|0");
-  EXPECT_THAT(DesktopEffects(), ElementsAre("launch " + path + " ok"));
+  EXPECT_THAT(DesktopEffects(),
+              ElementsAre(R"x(launch    "/boot/home/odd name; touch pwned $(id)" ok)x"));
 }
 
 TEST_F(ProgramsTest, DryRunLaunchReportsWhetherItCouldStart) {
@@ -154,8 +162,8 @@ TEST_F(ProgramsTest, DryRunLaunchReportsWhetherItCouldStart) {
   EXPECT_EQ(LaunchPath("/boot/home/tool"), B_OK);
   EXPECT_EQ(LaunchPath("/boot/home/missing"), B_ENTRY_NOT_FOUND);
   EXPECT_FALSE(LocalExists("home/ran"));
-  EXPECT_THAT(DesktopEffects(),
-              ElementsAre("launch /boot/home/tool ok", "launch /boot/home/missing fail"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(R"(launch    "/boot/home/tool" ok)",
+                                            R"(launch    "/boot/home/missing" B_ENTRY_NOT_FOUND)"));
 }
 
 TEST_F(ProgramsTest, NothingToLaunchFailsAndIsReported) {
@@ -163,8 +171,9 @@ TEST_F(ProgramsTest, NothingToLaunchFailsAndIsReported) {
   EXPECT_EQ(LaunchPath("/boot/home/missing"), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(LaunchPath(""), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(be_roster->Launch(nullptr), B_ENTRY_NOT_FOUND);
-  EXPECT_THAT(DesktopEffects(),
-              ElementsAre("launch /boot/home/missing fail", "launch  fail", "launch  fail"));
+  EXPECT_THAT(DesktopEffects(), ElementsAre(R"(launch    "/boot/home/missing" B_ENTRY_NOT_FOUND)",
+                                            R"(launch    "" B_ENTRY_NOT_FOUND)",
+                                            R"(launch    "" B_ENTRY_NOT_FOUND)"));
 }
 
 TEST_F(ProgramsTest, ADocumentGoesToTheOpenerWhenThereIsOne) {

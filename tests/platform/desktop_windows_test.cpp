@@ -62,7 +62,8 @@ TEST_F(WindowsTest, MinimiseRequestsAreReportedAsGiven) {
   EXPECT_EQ(do_minimize_team(BRect(0, 0, 0, 0), 7, false), B_OK);
   EXPECT_EQ(do_minimize_team(BRect(), 8, true), B_BAD_TEAM_ID);
   EXPECT_THAT(DesktopEffects(),
-              ElementsAre("minimize 7 (0,0,0,0) false", "minimize 8 (0,0,-1,-1) true"));
+              ElementsAre("minimize  team=7 frame=(0.0,0.0,0.0,0.0) zoom=false",
+                          "minimize  team=8 frame=(0.0,0.0,-1.0,-1.0) zoom=true"));
 }
 
 TEST_F(WindowsTest, TokenListHoldsTheTeamsWindowsInTheServersOrder) {

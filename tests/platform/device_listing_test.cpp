@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
+#include "script/writer.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -36,7 +37,9 @@ TEST_P(ListingTest, DescribesEndpointZeroOfInterfaceZero) {
   const ListingCase& c = GetParam();
   const auto listing = platform::usb::DescribeDevice("001/007", c.device.descriptor);
   EXPECT_EQ(platform::usb::FormatListing(listing), c.listing);
-  EXPECT_EQ(platform::usb::ScenarioAttributes(listing), c.attributes);
+  // The plug command the recorder writes for it, as the script writer spells it.
+  EXPECT_EQ(script::WriteCommand(script::PlugDevice{"d", platform::usb::ScenarioDevice(listing)}),
+            "plug d " + c.attributes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

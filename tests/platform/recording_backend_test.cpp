@@ -11,8 +11,8 @@
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "platform/Clock.h"
 #include "platform/control/Backends.h"
-#include "platform/usb/RecordingBackend.h"
-#include "platform/usb/ScenarioRecorder.h"
+#include "recording/RecordingBackend.h"
+#include "recording/ScenarioRecorder.h"
 #include "support/PlatformTest.h"
 #include "support/ScenarioReplay.h"
 
@@ -20,6 +20,7 @@ namespace {
 
 using platform::usb::WheelMouse;
 using std::chrono::steady_clock;
+using testing_support::WithoutThreadIds;
 
 // The recorder's clock follows the virtual one, so the advance lines are exact.
 steady_clock::time_point VirtualNow() {
@@ -62,7 +63,7 @@ TEST_F(RecordingBackendTest, WritesWhatPassesThroughWithTheTimeBetween) {
   ASSERT_TRUE(bus.Plug(locked));
   ASSERT_TRUE(bus.Plug(WheelMouse("mouse")));
   Start();
-  recording->WriteCommand("start");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   Advance(1500);
   Report("mouse", {0x00, 0x01, 0x00, 0x00});
   Advance(20);
@@ -114,9 +115,12 @@ TEST_F(RecordingBackendTest, WritesFailedTransfersAndNumberedRefusedControlTrans
             "fail d1\n"
             "report d1 00 01 00 00\n"
             "refuse d1 3\n");
-  EXPECT_THAT(recorder.Lines("control"), ::testing::ElementsAre("control mouse 21 0b 1 0 0 fail",
-                                                                "control mouse 21 0b 1 0 0 ok",
-                                                                "control mouse 21 0b 1 0 0 fail"));
+  EXPECT_THAT(
+      recorder.UsbLines("control"),
+      ::testing::ElementsAre(
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR",
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 ok",
+          "usb       mouse control type=0x21 request=0x0b value=1 index=0 length=0 B_ERROR"));
 }
 
 // Stamps relative to the first event: the replay runs later on the same clock.
@@ -139,11 +143,11 @@ std::vector<std::string> Relative(const std::vector<BMessage>& messages) {
 
 TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   WriteSettings("0\n1\n2\n43\n43\n");
-  recording->WriteCommand("load");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kLoad});
   addon = std::make_unique<IntelliMouseUSBInputDevice>();
   ASSERT_TRUE(bus.Plug(WheelMouse("first")));
   Start();
-  recording->WriteCommand("start");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStart});
   struct Step {
     bigtime_t gap;
     std::vector<uint8> report;
@@ -162,23 +166,23 @@ TEST_F(RecordingBackendTest, RecordedSessionReplaysToTheSameEvents) {
   Report("second", {0x02, 0x00, 0x00, 0x00});
   ASSERT_TRUE(bus.Unplug("first"));
   Stop();
-  recording->WriteCommand("stop");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kStop});
   addon.reset();
-  recording->WriteCommand("unload");
+  recording->WriteCommand(script::CallDevice{script::DeviceCall::kUnload});
 
   const std::vector<std::string> live = Relative(recorder.Messages());
-  const std::vector<std::string> threads = recorder.Lines("thread");
+  const std::vector<std::string> threads = WithoutThreadIds(recorder.Lines("thread"));
   ASSERT_EQ(live.size(), 8u) << ::testing::PrintToString(live) << script.str();
   recorder.Clear();
   Advance(10'000'000);  // beyond the click speed, so the replay's first press counts anew
   platform::usb::SimulatedBus replay_bus;
   platform::usb::SetBackend(&replay_bus);
   {
-    testing_support::ScenarioReplay replay(replay_bus);
+    testing_support::ScenarioReplay replay(replay_bus, recorder);
     ASSERT_TRUE(replay.Run(script.str())) << script.str();
   }
   EXPECT_THAT(Relative(recorder.Messages()), ::testing::ElementsAreArray(live)) << script.str();
-  EXPECT_THAT(recorder.Lines("thread"), ::testing::ElementsAreArray(threads));
+  EXPECT_THAT(WithoutThreadIds(recorder.Lines("thread")), ::testing::ElementsAreArray(threads));
 }
 
 // The order in which the kit hears of things is not always the order in which they happened.

@@ -160,7 +160,7 @@ TEST_F(UsbKitTest, ReportsOfAnotherKindMakeNoEvents) {
   recorder.Clear();
   Report("m", {0x01, 5, 5, 1});
   EXPECT_THAT(recorder.Messages(), IsEmpty());
-  EXPECT_THAT(recorder.Lines("control"), IsEmpty());  // already sent before the report
+  EXPECT_THAT(recorder.UsbLines("control"), IsEmpty());  // already sent before the report
 }
 
 }  // namespace
@@ -180,7 +180,8 @@ TEST_F(SimulatedEndpointTest, AFullEndpointDropsAndCountsWhatDoesNotFit) {
 
   StartDevice();
   ASSERT_TRUE(bus.WaitHandled("m"));
-  EXPECT_THAT(EventSummaries(), ElementsAre("move 1 0", "move -1 0"));
+  EXPECT_THAT(EventLines(),
+              ElementsAre(testing_support::MoveLine(1, 0), testing_support::MoveLine(-1, 0)));
 }
 
 }  // namespace

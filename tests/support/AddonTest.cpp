@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/InputServerDevice.h"
+#include "trace/trace_format.h"
 
 namespace testing_support {
 
@@ -26,53 +27,30 @@ void AddonTest::Report(const std::string& name, std::vector<uint8> bytes) {
   ASSERT_TRUE(bus.QueueReport(name, std::move(bytes))) << name;
 }
 
-std::string Summarize(const BMessage& message) {
-  int32 a = 0, b = 0;
-  float delta = 0;
-  int8 byte = 0;
-  switch (message.what) {
-    case B_MOUSE_MOVED:
-      message.FindInt32("x", &a);
-      message.FindInt32("y", &b);
-      return fmt::format("move {} {}", a, b);
-    case B_MOUSE_WHEEL_CHANGED:
-      if (message.FindFloat("be:wheel_delta_y", &delta) != B_OK) {
-        message.FindFloat("be:wheel_delta_x", &delta);
-        return fmt::format("hwheel {}", delta);
-      }
-      return fmt::format("wheel {}", delta);
-    case B_MOUSE_DOWN:
-      message.FindInt32("buttons", &a);
-      message.FindInt32("clicks", &b);
-      return fmt::format("down {} {}", a, b);
-    case B_MOUSE_UP:
-      message.FindInt32("buttons", &a);
-      return fmt::format("up {}", a);
-    case B_KEY_DOWN:
-      message.FindInt8("byte", &byte);
-      return fmt::format("key {}", static_cast<char>(byte));
-    default:
-      return WhatToString(message.what);
-  }
+std::vector<std::string> AddonTest::EventLines() const {
+  return recorder.Lines("event");
 }
 
-std::vector<std::string> AddonTest::EventSummaries() const {
-  std::vector<std::string> summaries;
-  for (const BMessage& message : recorder.Messages()) summaries.push_back(Summarize(message));
-  return summaries;
+std::string MoveLine(int32 x, int32 y, int32 buttons, bigtime_t when) {
+  return fmt::format("event     _MMV when={} buttons={} y={} x={}", when, buttons, y, x);
 }
 
-std::vector<std::string> AddonTest::ThreadLines() const {
-  std::vector<std::string> lines;
-  for (const std::string& line : recorder.Lines("thread")) {
-    // "thread+ NAME PRIORITY" or "thread- NAME"
-    if (line.starts_with("thread+ ")) {
-      lines.push_back("+" + line.substr(8, line.rfind(' ') - 8));
-    } else {
-      lines.push_back("-" + line.substr(8));
-    }
-  }
-  return lines;
+std::string WheelLine(float delta, bigtime_t when) {
+  return fmt::format("event     _MWC when={} be:wheel_delta_y={}", when, trace::FloatText(delta));
+}
+
+std::string DownLine(int32 buttons, int32 clicks, bigtime_t when) {
+  return fmt::format("event     _MDN when={} x=0 y=0 buttons={} clicks={}", when, buttons, clicks);
+}
+
+std::string UpLine(int32 buttons, bigtime_t when) {
+  return fmt::format("event     _MUP when={} x=0 y=0 buttons={}", when, buttons);
+}
+
+std::string KeyLine(char byte, bigtime_t when) {
+  const int code = static_cast<unsigned char>(byte);
+  return fmt::format("event     _KYD when={} be:key_repeat=1 modifiers=0 byte={} raw_char={}", when,
+                     code, code);
 }
 
 }  // namespace testing_support

@@ -20,16 +20,20 @@ class AddonTest : public PlatformTest {
   void PlugMouse(const std::string& name, uint16 vendor_id = 0x045E);
   void Report(const std::string& name, std::vector<uint8> bytes);
 
-  // The events since the last Clear, one short line each: "move X Y", "wheel DELTA",
-  // "down BUTTONS CLICKS", "up BUTTONS", "key BYTE", or the what-code for anything else.
-  std::vector<std::string> EventSummaries() const;
-  // Names of reader threads started ("+NAME") and ended ("-NAME"), in order.
-  std::vector<std::string> ThreadLines() const;
+  // The trace's event lines since the last Clear.
+  std::vector<std::string> EventLines() const;
 
   std::unique_ptr<IntelliMouseUSBInputDevice> device;
 };
 
 // Summarises one event as EventSummaries does.
-std::string Summarize(const BMessage& message);
+
+// The event lines of the text trace that a mouse's reader makes, at `when` (the test's start unless
+// given): the pointer moved, the wheel turned, buttons went down or up, a key was typed.
+std::string MoveLine(int32 x, int32 y, int32 buttons = 0, bigtime_t when = kTestStart);
+std::string WheelLine(float delta, bigtime_t when = kTestStart);
+std::string DownLine(int32 buttons, int32 clicks, bigtime_t when = kTestStart);
+std::string UpLine(int32 buttons, bigtime_t when = kTestStart);
+std::string KeyLine(char byte, bigtime_t when = kTestStart);
 
 }  // namespace testing_support

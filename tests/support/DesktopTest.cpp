@@ -23,8 +23,8 @@ void DesktopTest::TearDown() {
 }
 
 std::vector<std::string> DesktopTest::DesktopEffects() const {
-  static constexpr std::string_view kPrefixes[] = {"system ", "launch ", "workspace ", "minimize ",
-                                                   "message "};
+  static constexpr std::string_view kPrefixes[] = {"system    ", "launch    ", "workspace ",
+                                                   "minimize  ", "message   "};
   std::vector<std::string> effects;
   for (const std::string& line : recorder.Lines()) {
     for (std::string_view prefix : kPrefixes) {

@@ -18,8 +18,8 @@ class DesktopTest : public PlatformTest {
   void TearDown() override;
 
   platform::desktop::SimulatedDesktop& desktop() { return platform::desktop::Desktop(); }
-  // The effects on the desktop, in order: "system ...", "launch ...", "workspace ...",
-  // "minimize ..." and "message ..." lines.
+  // The effects on the desktop, in order: the trace's "system", "launch", "workspace",
+  // "minimize" and "message" lines.
   std::vector<std::string> DesktopEffects() const;
 };
 

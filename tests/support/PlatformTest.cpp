@@ -30,8 +30,7 @@ void PlatformTest::SetUp() {
   boot_directory = pattern;
   std::filesystem::create_directories(boot_directory + "/home/config/settings");
   platform::SetBootDirectory(boot_directory);
-  // Far from 0, so the first press of any test is never within the click speed of another.
-  platform::UseVirtualClock(1'000'000'000'000);
+  platform::UseVirtualClock(kTestStart);
   platform::ResetInputPreferences();
   platform::usb::SetBackend(&bus);
   platform::SetObserver(&recorder);

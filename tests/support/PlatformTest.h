@@ -11,6 +11,10 @@
 
 namespace testing_support {
 
+// Where a test's virtual clock starts: far from 0, so the first press of any test is never within
+// the click speed of another.
+inline constexpr bigtime_t kTestStart = 1'000'000'000'000;
+
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override;

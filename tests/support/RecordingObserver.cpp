@@ -2,97 +2,49 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
-#include <fmt/format.h>
+#include <variant>
 
 namespace testing_support {
-namespace {
 
-const char* Outcome(status_t result) {
-  return result == B_OK ? "ok" : "fail";
-}
-
-}  // namespace
-
-RecordingObserver::RecordingObserver() = default;
+RecordingObserver::RecordingObserver() : format_(trace::MakeTextFormat()) {}
 RecordingObserver::~RecordingObserver() = default;
 
-void RecordingObserver::Record(std::string line) {
+void RecordingObserver::Record(std::string lines) {
   {
     std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
+    size_t start = 0;
+    while (start < lines.size()) {
+      const size_t end = std::min(lines.find('\n', start), lines.size());
+      lines_.push_back(lines.substr(start, end - start));
+      start = end + 1;
+    }
   }
   changed_.notify_all();
 }
 
-status_t RecordingObserver::DevicesRegistered(
-    const std::vector<platform::RegisteredDevice>& devices) {
-  status_t result;
-  {
-    std::lock_guard lock(mutex_);
-    registrations_.insert(registrations_.end(), devices.begin(), devices.end());
-    result = register_result_;
-  }
-  for (const auto& device : devices) {
-    Record(fmt::format("register {} type={}", device.name, static_cast<int>(device.type)));
-  }
-  return result;
-}
-
 status_t RecordingObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
+  std::string line = format_->Event(*message);
   {
     std::lock_guard lock(mutex_);
-    lines_.push_back("event " + message->ToString());
+    lines_.push_back(std::move(line));
     messages_.push_back(*message);
   }
   changed_.notify_all();
   return B_OK;
 }
 
-void RecordingObserver::FileWritten(std::string_view path, std::string_view bytes) {
-  Record(fmt::format("write {} {}", path, bytes));
-}
-
-void RecordingObserver::UsbConfigurationSet(std::string_view device, uint32 index,
-                                            status_t result) {
-  Record(fmt::format("config {} {} {}", device, index, Outcome(result)));
-}
-
-void RecordingObserver::UsbControlTransfer(std::string_view device,
-                                           const platform::ControlRequest& request,
-                                           status_t result) {
-  Record(fmt::format("control {} {:02x} {:02x} {} {} {} {}", device, request.request_type,
-                     request.request, request.value, request.index, request.length,
-                     Outcome(result)));
-}
-
-void RecordingObserver::ThreadStarted(thread_id, std::string_view name, int32 priority) {
-  Record(fmt::format("thread+ {} {}", name, priority));
-}
-
-void RecordingObserver::ThreadEnded(thread_id, std::string_view name) {
-  Record(fmt::format("thread- {}", name));
-}
-
-void RecordingObserver::ShellCommand(std::string_view command_line) {
-  Record(fmt::format("system {}", command_line));
-}
-
-void RecordingObserver::Launched(std::string_view path, status_t result) {
-  Record(fmt::format("launch {} {}", path, Outcome(result)));
-}
-
-void RecordingObserver::WorkspaceActivated(int32 index) {
-  Record(fmt::format("workspace {}", index));
-}
-
-void RecordingObserver::TeamMinimized(const BRect& frame, team_id team, bool zoom) {
-  Record(fmt::format("minimize {} ({},{},{},{}) {}", team, frame.left, frame.top, frame.right,
-                     frame.bottom, zoom));
-}
-
-void RecordingObserver::MessageSent(std::string_view signature, const BMessage& message) {
-  Record(fmt::format("message {} {}", signature, message.ToString()));
+status_t RecordingObserver::Observe(const platform::Effect& effect) {
+  status_t result = B_OK;
+  if (const auto* registration = std::get_if<platform::effect::Registration>(&effect)) {
+    std::lock_guard lock(mutex_);
+    registrations_.insert(registrations_.end(), registration->devices.begin(),
+                          registration->devices.end());
+    result = register_result_;
+  }
+  Record(format_->Line(effect));
+  return result;
 }
 
 std::vector<std::string> RecordingObserver::Lines() const {
@@ -105,6 +57,19 @@ std::vector<std::string> RecordingObserver::Lines(std::string_view prefix) const
   std::vector<std::string> matching;
   for (const auto& line : lines_) {
     if (std::string_view(line).starts_with(prefix)) matching.push_back(line);
+  }
+  return matching;
+}
+
+std::vector<std::string> RecordingObserver::UsbLines(std::string_view operation) const {
+  std::vector<std::string> matching;
+  for (const std::string& line : Lines("usb       ")) {
+    // "usb       DEVICE OPERATION ..."; a device name has no blank.
+    const size_t device_end = line.find(' ', 10);
+    if (device_end != std::string::npos &&
+        std::string_view(line).substr(device_end + 1).starts_with(std::string(operation) + " ")) {
+      matching.push_back(line);
+    }
   }
   return matching;
 }
@@ -145,6 +110,16 @@ void RecordingObserver::Clear() {
 void RecordingObserver::SetRegisterResult(status_t result) {
   std::lock_guard lock(mutex_);
   register_result_ = result;
+}
+
+std::string TraceLine(const platform::Effect& effect) {
+  return trace::MakeTextFormat()->Line(effect);
+}
+
+std::vector<std::string> WithoutThreadIds(std::vector<std::string> lines) {
+  static const std::regex kId(" id=[0-9]+");
+  for (std::string& line : lines) line = std::regex_replace(line, kId, "");
+  return lines;
 }
 
 }  // namespace testing_support

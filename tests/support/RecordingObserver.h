@@ -9,6 +9,7 @@
 
 #include "platform/Message.h"
 #include "platform/control/Observer.h"
+#include "trace/trace_format.h"
 
 namespace testing_support {
 
@@ -17,25 +18,17 @@ class RecordingObserver : public platform::Observer {
   RecordingObserver();
   ~RecordingObserver() override;
 
-  status_t DevicesRegistered(const std::vector<platform::RegisteredDevice>& devices) override;
   status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
-  void FileWritten(std::string_view path, std::string_view bytes) override;
-  void UsbConfigurationSet(std::string_view device, uint32 index, status_t result) override;
-  void UsbControlTransfer(std::string_view device, const platform::ControlRequest& request,
-                          status_t result) override;
-  void ThreadStarted(thread_id id, std::string_view name, int32 priority) override;
-  void ThreadEnded(thread_id id, std::string_view name) override;
-  void ShellCommand(std::string_view command_line) override;
-  void Launched(std::string_view path, status_t result) override;
-  void WorkspaceActivated(int32 index) override;
-  void TeamMinimized(const BRect& frame, team_id team, bool zoom) override;
-  void MessageSent(std::string_view signature, const BMessage& message) override;
+  status_t Observe(const platform::Effect& effect) override;
 
-  // Every effect as one line, in order: "register USB IntelliMouse type=0", "event '_MMV' ...",
-  // "config m1 0 ok", "control m1 21 0b 1 0 0 ok", "thread+ USB intelliMouse #1 104", ...
+  // Every effect as its line of the text trace, in order: "register  \"USB IntelliMouse\"
+  // pointing", "usb       m1 configuration index=0 ok", "event     _MMV when=0 buttons=0 y=-20
+  // x=40", ...
   std::vector<std::string> Lines() const;
-  // Only the lines that begin with `prefix`.
+  // Only the lines that begin with `prefix` ("usb       m1 control", say).
   std::vector<std::string> Lines(std::string_view prefix) const;
+  // Only the usb lines of one operation, "configuration" or "control", of any device.
+  std::vector<std::string> UsbLines(std::string_view operation) const;
   // The enqueued messages, in order.
   std::vector<BMessage> Messages() const;
   std::vector<platform::RegisteredDevice> Registrations() const;
@@ -50,8 +43,9 @@ class RecordingObserver : public platform::Observer {
   void SetRegisterResult(status_t result);
 
  private:
-  void Record(std::string line);
+  void Record(std::string lines);
 
+  const std::unique_ptr<trace::TraceFormat> format_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::string> lines_;
@@ -67,5 +61,11 @@ class ScopedRecorder {
   ~ScopedRecorder() { platform::SetObserver(nullptr); }
   RecordingObserver observer;
 };
+
+// The line of the text trace for one effect, for expectations built from values a test computes
+// (a temporary path, a line with quotes in it); fixed ones are written out as the trace has them.
+std::string TraceLine(const platform::Effect& effect);
+// The lines with their thread ids (" id=N") taken out, to compare the threads of two runs.
+std::vector<std::string> WithoutThreadIds(std::vector<std::string> lines);
 
 }  // namespace testing_support

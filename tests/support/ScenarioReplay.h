@@ -1,31 +1,29 @@
-// Replays a recorded scenario script on a simulated bus, with a device object of the add-on for
-// the lifecycle commands: the commands RecordingBackend and its callers write (load, start, stop,
-// unload, advance, plug, unplug, report, fail), and comments.
+// Replays a scenario script as the host runs one: the script language's own parser and check, then
+// the host's runner, on a simulated bus, with the add-on that is linked into the test as the
+// device. A recorded session replays through exactly what `input_server FILE` would use.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "intelliDriver/IntelliMouseUSBInputDevice.h"
+#include "device_host.h"
 #include "platform/usb/SimulatedBus.h"
+#include "runner.h"
+#include "support/RecordingObserver.h"
 
 namespace testing_support {
 
 class ScenarioReplay {
  public:
-  explicit ScenarioReplay(platform::usb::SimulatedBus& bus) : bus_(bus) {}
-  ~ScenarioReplay();
+  // The device is addressed by what it registered with `observer`, as the host does.
+  ScenarioReplay(platform::usb::SimulatedBus& bus, const RecordingObserver& observer);
 
-  // Runs every line in order. A line it cannot run fails the test and ends the run: false.
+  // Checks the whole script, then runs it to its end. A script error or a step that cannot be
+  // done fails the test and returns false.
   bool Run(const std::string& script);
 
  private:
-  bool RunLine(const std::vector<std::string>& words);
-  bool PlugLine(const std::vector<std::string>& words);
-
-  platform::usb::SimulatedBus& bus_;
-  std::unique_ptr<IntelliMouseUSBInputDevice> device_;
+  DeviceHost device_;
+  Runner runner_;
 };
 
 }  // namespace testing_support

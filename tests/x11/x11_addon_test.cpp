@@ -79,7 +79,7 @@ TEST_F(XAddonTest, LaunchesAnExecutable) {
   Assign(0, ACTION_LAUNCH, "/boot/home/hello");
   Click(0);
   EXPECT_EQ(started.ReadLine(), "launched");
-  EXPECT_EQ(DesktopEffects(), std::vector<std::string>{"launch /boot/home/hello ok"});
+  EXPECT_EQ(DesktopEffects(), std::vector<std::string>{R"(launch    "/boot/home/hello" ok)"});
 }
 
 TEST_F(XAddonTest, BrowserButtonsReachTheFrontWindowAmongTwoOfOneTitle) {

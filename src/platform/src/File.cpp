@@ -67,7 +67,7 @@ ssize_t BFile::Write(const void* buffer, size_t size) {
     count = ::write(fd_, buffer, size);
   } while (count < 0 && errno == EINTR);
   if (count < 0) return B_IO_ERROR;
-  platform::CurrentObserver().FileWritten(
-      path_, std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
+  platform::CurrentObserver().Observe(platform::effect::FileWrite{
+      path_, std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count))});
   return count;
 }

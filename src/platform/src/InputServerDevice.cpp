@@ -31,7 +31,7 @@ status_t BInputServerDevice::RegisterDevices(input_device_ref** devices) {
   for (input_device_ref** ref = devices; *ref != nullptr; ++ref) {
     copies.push_back({(*ref)->name != nullptr ? (*ref)->name : "", (*ref)->type, (*ref)->cookie});
   }
-  return platform::CurrentObserver().DevicesRegistered(copies);
+  return platform::CurrentObserver().Observe(platform::effect::Registration{copies});
 }
 
 status_t BInputServerDevice::EnqueueMessage(BMessage* message) {

@@ -6,22 +6,13 @@
 
 namespace platform {
 
-status_t Observer::DevicesRegistered(const std::vector<RegisteredDevice>&) {
-  return B_OK;
-}
 status_t Observer::MessageEnqueued(std::unique_ptr<BMessage>) {
   return B_OK;
 }
-void Observer::FileWritten(std::string_view, std::string_view) {}
-void Observer::UsbConfigurationSet(std::string_view, uint32, status_t) {}
-void Observer::UsbControlTransfer(std::string_view, const ControlRequest&, status_t) {}
-void Observer::ThreadStarted(thread_id, std::string_view, int32) {}
-void Observer::ThreadEnded(thread_id, std::string_view) {}
-void Observer::ShellCommand(std::string_view) {}
-void Observer::Launched(std::string_view, status_t) {}
-void Observer::WorkspaceActivated(int32) {}
-void Observer::TeamMinimized(const BRect&, team_id, bool) {}
-void Observer::MessageSent(std::string_view, const BMessage&) {}
+
+status_t Observer::Observe(const Effect&) {
+  return B_OK;
+}
 
 namespace {
 

@@ -121,7 +121,7 @@ void RunThread(thread_id id, std::shared_ptr<ThreadRecord> record) {
   pthread_setname_np(pthread_self(), record->name.substr(0, kKernelThreadNameLength).c_str());
   ApplyPriority(record->priority);
   const status_t exit_value = record->function(record->data);
-  platform::CurrentObserver().ThreadEnded(id, record->name);
+  platform::CurrentObserver().Observe(platform::effect::ThreadEnd{id, record->name});
   std::lock_guard lock(record->mutex);
   record->exit_value = exit_value;
   record->finished = true;
@@ -145,7 +145,7 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
     Registry().Remove(id);
     return B_NO_MEMORY;
   }
-  platform::CurrentObserver().ThreadStarted(id, record->name, priority);
+  platform::CurrentObserver().Observe(platform::effect::ThreadStart{id, record->name, priority});
   return id;
 }
 

@@ -159,4 +159,23 @@ std::map<uint8_t, int> EndpointInterfaces(const std::vector<uint8_t>& descriptor
   return interfaces;
 }
 
+DescribedDevice Describe(const std::vector<uint8_t>& d) {
+  DescribedDevice device;
+  if (d.size() < 18) return device;
+  device.vendor_id = static_cast<uint16_t>(d[8] | d[9] << 8);
+  device.product_id = static_cast<uint16_t>(d[10] | d[11] << 8);
+  bool in_first_interface = false;
+  for (size_t at = 0; at + 1 < d.size() && d[at] > 0; at += d[at]) {
+    const uint8_t type = d[at + 1];
+    if (type == 4 && at + 5 < d.size()) {
+      in_first_interface = device.interface_class < 0;
+      if (in_first_interface) device.interface_class = d[at + 5];
+    }
+    if (type == 5 && in_first_interface && device.endpoint.address == 0 && at + 5 < d.size()) {
+      device.endpoint = {d[at + 2], d[at + 3], static_cast<uint16_t>(d[at + 4] | d[at + 5] << 8)};
+    }
+  }
+  return device;
+}
+
 }  // namespace usb_mock

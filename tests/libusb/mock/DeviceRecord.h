@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/usb/WheelMouse.h"
+
 namespace usb_mock {
+
+namespace wheel_mouse = platform::usb::wheel_mouse;
 
 // One device as umockdev describes it, and how the mock's kernel sees it.
 struct DeviceRecord {
@@ -21,14 +25,16 @@ struct DeviceRecord {
   bool opens = true;             // false: opening the node fails, as for a device we may not use
 };
 
+// Each of these starts as the wheel mouse's own part.
 struct EndpointSpec {
-  uint8_t address = 0x81;
-  uint8_t attributes = 0x03;  // interrupt
-  uint16_t max_packet_size = 4;
+  uint8_t address = wheel_mouse::kEndpointAddress;
+  uint8_t attributes = wheel_mouse::kEndpointAttributes;
+  uint16_t max_packet_size = wheel_mouse::kPacketSize;
+  friend bool operator==(const EndpointSpec&, const EndpointSpec&) = default;
 };
 
 struct InterfaceSpec {
-  uint8_t interface_class = 3;  // HID
+  uint8_t interface_class = wheel_mouse::kInterfaceClass;
   std::vector<EndpointSpec> endpoints = {EndpointSpec{}};
   std::string kernel_driver = "usbhid";  // empty: no driver bound
 };
@@ -36,8 +42,8 @@ struct InterfaceSpec {
 // A device on bus 1 behind the fixture's root hub, at port `address - 1`.
 struct DeviceSpec {
   int address = 2;
-  uint16_t vendor_id = 0x045E;
-  uint16_t product_id = 0x0040;
+  uint16_t vendor_id = wheel_mouse::kVendorId;
+  uint16_t product_id = wheel_mouse::kProductId;
   int configurations = 1;  // each with the same interfaces, values 1, 2, ...
   // The value active when it appears (0: unconfigured); the kernel makes a mouse's first active.
   int active_configuration = 1;
@@ -54,5 +60,16 @@ std::string WheelMouseFixturePath();
 // Interface number of each endpoint address, from a device's raw descriptors (first
 // configuration).
 std::map<uint8_t, int> EndpointInterfaces(const std::vector<uint8_t>& descriptors);
+
+// What a device's raw descriptors say of it, as far as the wheel mouse's description goes: the
+// IDs, and the class of interface 0 and endpoint 0 of it in the first configuration.
+struct DescribedDevice {
+  uint16_t vendor_id = 0;
+  uint16_t product_id = 0;
+  int interface_class = -1;
+  EndpointSpec endpoint{0, 0, 0};
+  friend bool operator==(const DescribedDevice&, const DescribedDevice&) = default;
+};
+DescribedDevice Describe(const std::vector<uint8_t>& descriptors);
 
 }  // namespace usb_mock

@@ -34,7 +34,7 @@ status_t BMessenger::Send(const BMessage& message, BMessage* reply, bigtime_t re
       CurrentDesktopBackend().DeliverMessage(team_, message, reply, reply_timeout);
   // A reply that never came still means the message was delivered.
   if (status != B_OK && status != B_TIMED_OUT) return B_BAD_PORT_ID;
-  platform::CurrentObserver().MessageSent(signature_, message);
+  platform::CurrentObserver().Observe(platform::effect::MessageSend{signature_, message});
   return status;
 }
 

@@ -65,6 +65,6 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage*, team_id* team) c
   const entry_ref none;
   const entry_ref& entry = ref != nullptr ? *ref : none;
   const status_t status = CurrentDesktopBackend().Launch(entry);
-  platform::CurrentObserver().Launched(entry.path, status);
+  platform::CurrentObserver().Observe(platform::effect::Launch{entry.path, status});
   return status;
 }

@@ -18,7 +18,7 @@ namespace platform {
 
 int RunShellCommand(const char* command_line) {
   if (command_line == nullptr) return -1;
-  CurrentObserver().ShellCommand(command_line);
+  CurrentObserver().Observe(effect::ShellCommand{command_line});
   return desktop::CurrentDesktopBackend().RunShellCommand(command_line);
 }
 

@@ -34,6 +34,6 @@ window_info* get_window_info(int32 token) {
 
 status_t do_minimize_team(BRect frame, team_id team, bool zoom) {
   const status_t status = CurrentDesktopBackend().MinimizeTeam(team, frame, zoom);
-  platform::CurrentObserver().TeamMinimized(frame, team, zoom);
+  platform::CurrentObserver().Observe(platform::effect::Minimize{frame, team, zoom});
   return status;
 }

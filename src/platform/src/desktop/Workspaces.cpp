@@ -9,5 +9,5 @@ int32 current_workspace() {
 
 void activate_workspace(int32 index) {
   platform::desktop::CurrentDesktopBackend().ActivateWorkspace(index);
-  platform::CurrentObserver().WorkspaceActivated(index);
+  platform::CurrentObserver().Observe(platform::effect::WorkspaceActivation{index});
 }

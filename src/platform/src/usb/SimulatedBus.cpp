@@ -135,14 +135,7 @@ bool WaitForRest(DeviceState& state, std::chrono::milliseconds wait) {
 SimulatedDevice WheelMouse(std::string name, uint16 vendor_id) {
   SimulatedDevice device;
   device.name = std::move(name);
-  device.descriptor.vendor_id = vendor_id;
-  device.descriptor.product_id = 0x0040;
-  ConfigurationDescriptor configuration;
-  InterfaceDescriptor interface;
-  interface.interface_class = 3;  // HID
-  interface.endpoints.push_back({0x81, kTransferTypeInterrupt, 4});
-  configuration.interfaces.push_back(interface);
-  device.descriptor.configurations.push_back(configuration);
+  device.descriptor = wheel_mouse::Descriptor(vendor_id);
   return device;
 }
 

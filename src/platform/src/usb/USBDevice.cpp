@@ -73,7 +73,8 @@ status_t USBDevice::SetConfiguration(const USBConfiguration* configuration) {
   if (found == configurations_.end()) return B_BAD_VALUE;
   const status_t status = backend_->SetConfiguration(configuration->index_);
   if (status == B_OK) active_.store(configuration);
-  platform::CurrentObserver().UsbConfigurationSet(backend_->Name(), configuration->index_, status);
+  platform::CurrentObserver().Observe(
+      platform::effect::UsbConfiguration{backend_->Name(), configuration->index_, status});
   return status;
 }
 
@@ -81,7 +82,7 @@ status_t USBDevice::ControlTransfer(uint8 request_type, uint8 request, uint16 va
                                     uint16 length, void* data) const {
   const status_t status =
       backend_->ControlTransfer(request_type, request, value, index, length, data);
-  platform::CurrentObserver().UsbControlTransfer(
-      backend_->Name(), {request_type, request, value, index, length}, status);
+  platform::CurrentObserver().Observe(platform::effect::UsbControl{
+      backend_->Name(), {request_type, request, value, index, length}, status});
   return status == B_OK ? B_OK : B_ERROR;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/usb/Backend.h"
+#include "platform/usb/WheelMouse.h"
 
 namespace platform::usb {
 
@@ -34,9 +35,8 @@ struct SimulatedDevice {
   size_t endpoint_capacity = 0;
 };
 
-// A wheel mouse: vendor 0x045E, one configuration whose interface 0 has the interrupt IN endpoint
-// 0x81 with 4-byte packets.
-SimulatedDevice WheelMouse(std::string name, uint16 vendor_id = 0x045E);
+// The wheel mouse (WheelMouse.h), named, with another vendor's ID when given.
+SimulatedDevice WheelMouse(std::string name, uint16 vendor_id = wheel_mouse::kVendorId);
 
 class SimulatedBus final : public Backend {
  public:

@@ -1,5 +1,6 @@
-// The writing side of RecordingBackend: scenario lines in order, with the time between them, and
-// the script's device IDs for the backend's device names.
+// The writing side of RecordingBackend: scenario commands in order, with the time between them,
+// and the script's device IDs for the backend's device names. Each is written as the script writer
+// spells it.
 #pragma once
 
 #include <chrono>
@@ -13,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
+#include "script/commands.h"
 
 namespace platform::usb {
 
@@ -43,10 +45,11 @@ class ScenarioRecorder {
   // `ok` false for one to write).
   void TransferFailed(const Arrival& arrival);
   void ControlTransferDone(const Arrival& arrival, bool ok);
-  void Command(std::string_view command);
+  void Command(const script::Command& command);
 
  private:
-  void Write(const std::string& line);           // with mutex_ held
+  // With mutex_ held; `comment`, when given, follows the command on its line.
+  void Write(const script::Command& command, std::string_view comment = {});
   void Unplug(const std::string& name);          // with mutex_ held
   bool IsPlugged(const Arrival& arrival) const;  // with mutex_ held
 

@@ -1,6 +1,6 @@
-#include "platform/usb/RecordingBackend.h"
+#include "recording/RecordingBackend.h"
 
-#include "platform/usb/ScenarioRecorder.h"
+#include "recording/ScenarioRecorder.h"
 
 namespace platform::usb {
 namespace {
@@ -117,7 +117,7 @@ void RecordingBackend::Unwatch(BusListener* listener) {
   relay_->SetListener(nullptr);
 }
 
-void RecordingBackend::WriteCommand(std::string_view command) {
+void RecordingBackend::WriteCommand(const script::Command& command) {
   recorder_->Command(command);
 }
 

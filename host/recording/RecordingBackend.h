@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/usb/Backend.h"
+#include "script/commands.h"
 
 namespace platform::usb {
 
@@ -36,8 +37,8 @@ class RecordingBackend final : public Backend {
   void Unwatch(BusListener* listener) override;
   void Offered(const std::string& name) override { inner_.Offered(name); }
 
-  // A command line of the caller's own, written after the time since the previous line.
-  void WriteCommand(std::string_view command);
+  // A command of the caller's own, written after the time since the previous line.
+  void WriteCommand(const script::Command& command);
 
  private:
   class Relay;

@@ -1,4 +1,4 @@
-#include "platform/usb/DeviceListing.h"
+#include "recording/DeviceListing.h"
 
 #include <fmt/format.h>
 
@@ -67,15 +67,21 @@ std::string FormatListing(const DeviceListing& device) {
                             endpoint.max_packet_size);
 }
 
-std::string ScenarioAttributes(const DeviceListing& device) {
-  std::string attributes = fmt::format("vendor=0x{:04X}", device.vendor_id);
-  if (!device.has_configuration) return attributes + " config=none";
-  if (!device.has_interface) return attributes + " interface=none";
-  if (!device.endpoint) return attributes + " endpoint=none";
-  const EndpointDescriptor& endpoint = *device.endpoint;
-  return attributes + fmt::format(" type={} dir={} packet={}",
-                                  endpoint.IsInterrupt() ? "interrupt" : "bulk",
-                                  endpoint.IsInput() ? "in" : "out", endpoint.max_packet_size);
+script::DeviceSpec ScenarioDevice(const DeviceListing& device) {
+  script::DeviceSpec spec;
+  spec.vendor = device.vendor_id;
+  if (!device.has_configuration) {
+    spec.configuration = script::ConfigurationKind::kNone;
+  } else if (!device.has_interface) {
+    spec.has_interface = false;
+  } else if (!device.endpoint) {
+    spec.has_endpoint = false;
+  } else {
+    spec.bulk = !device.endpoint->IsInterrupt();
+    spec.input = device.endpoint->IsInput();
+    spec.packet_size = device.endpoint->max_packet_size;
+  }
+  return spec;
 }
 
 }  // namespace platform::usb

@@ -3,6 +3,8 @@
 // ASCII.
 #include <cmath>
 
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "trace/trace_format.h"
@@ -98,7 +100,16 @@ std::string Object(std::string_view kind, std::string_view members) {
 
 class JsonFormat final : public TraceFormat {
  public:
-  std::string Registered(const platform::RegisteredDevice& device) const override {
+  std::string operator()(const platform::effect::Registration& registration) const {
+    return RegistrationLines(registration,
+                             [this](const auto& device) { return Registered(device); });
+  }
+
+  std::string Line(const platform::Effect& effect) const override {
+    return std::visit(*this, effect);
+  }
+
+  std::string Registered(const platform::RegisteredDevice& device) const {
     return Object("register",
                   fmt::format(R"(,"name":{},"type":"{}","has_cookie":{})", String(device.name),
                               DeviceTypeName(device.type), Bool(device.cookie != nullptr)));
@@ -109,19 +120,20 @@ class JsonFormat final : public TraceFormat {
                                        String(WhatToString(message.what)), Fields(message)));
   }
 
-  std::string FileWritten(std::string_view path, std::string_view bytes) const override {
+  std::string operator()(const platform::effect::FileWrite& write) const {
+    const std::string_view path = write.path, bytes = write.bytes;
     return Object("log", fmt::format(R"(,"path":{},"text":{})", String(path), String(bytes)));
   }
 
-  std::string ConfigurationSet(std::string_view device, uint32 index,
-                               status_t result) const override {
+  std::string operator()(const platform::effect::UsbConfiguration& configuration) const {
+    const auto [device, index, result] = configuration;
     return Object("usb", fmt::format(R"(,"device":{},"operation":"configuration","index":{},)"
                                      R"("result":"{}")",
                                      String(device), index, StatusName(result)));
   }
 
-  std::string ControlTransfer(std::string_view device, const platform::ControlRequest& request,
-                              status_t result) const override {
+  std::string operator()(const platform::effect::UsbControl& control) const {
+    const auto& [device, request, result] = control;
     return Object("usb",
                   fmt::format(R"(,"device":{},"operation":"control","request_type":{},)"
                               R"("request":{},"value":{},"index":{},"length":{},)"
@@ -130,34 +142,42 @@ class JsonFormat final : public TraceFormat {
                               request.index, request.length, StatusName(result)));
   }
 
-  std::string ThreadStarted(thread_id id, std::string_view name, int32 priority) const override {
+  std::string operator()(const platform::effect::ThreadStart& start) const {
+    const auto [id, name, priority] = start;
     return Object("thread", fmt::format(R"(,"event":"start","id":{},"name":{},"priority":{})", id,
                                         String(name), priority));
   }
 
-  std::string ThreadEnded(thread_id id, std::string_view name) const override {
+  std::string operator()(const platform::effect::ThreadEnd& end) const {
+    const auto [id, name] = end;
     return Object("thread", fmt::format(R"(,"event":"end","id":{},"name":{})", id, String(name)));
   }
 
-  std::string ShellCommand(std::string_view command_line) const override {
+  std::string operator()(const platform::effect::ShellCommand& shell) const {
+    const std::string_view command_line = shell.command_line;
     return Object("system", fmt::format(R"(,"command":{})", String(command_line)));
   }
 
-  std::string Launched(std::string_view path, status_t result) const override {
+  std::string operator()(const platform::effect::Launch& launch) const {
+    const auto [path, result] = launch;
     return Object("launch",
                   fmt::format(R"(,"path":{},"result":"{}")", String(path), StatusName(result)));
   }
 
-  std::string WorkspaceActivated(int32 index) const override {
+  std::string operator()(const platform::effect::WorkspaceActivation& activation) const {
+    const int32 index = activation.index;
     return Object("workspace", fmt::format(R"(,"index":{})", index));
   }
 
-  std::string TeamMinimized(const BRect& frame, team_id team, bool zoom) const override {
-    return Object("minimize", fmt::format(R"(,"team":{},"frame":{},"zoom":{})", team,
-                                          Rect(frame), Bool(zoom)));
+  std::string operator()(const platform::effect::Minimize& minimize) const {
+    const auto& [frame, team, zoom] = minimize;
+    return Object("minimize",
+                  fmt::format(R"(,"team":{},"frame":{},"zoom":{})", team, Rect(frame), Bool(zoom)));
   }
 
-  std::string MessageSent(std::string_view signature, const BMessage& message) const override {
+  std::string operator()(const platform::effect::MessageSend& send) const {
+    const std::string_view signature = send.signature;
+    const BMessage& message = send.message;
     std::string specifiers = "[";
     for (int32 i = 0; i < message.CountSpecifiers(); ++i) {
       const Specifier specifier = message.SpecifierAt(i);

@@ -1,6 +1,6 @@
 // What a backend can offer: each device it can open, with the endpoint the add-on would read
-// (endpoint 0 of interface 0 of configuration 0). For a host's device list, and for the plug lines
-// of a recorded scenario.
+// (endpoint 0 of interface 0 of configuration 0). For a host's device list, and for the plug
+// commands of a recorded scenario.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/usb/Backend.h"
+#include "script/commands.h"
 
 namespace platform::usb {
 
@@ -29,9 +30,8 @@ std::vector<DeviceListing> ListDevices(Backend& backend);
 // One line for people: "001/002 045e:0040 endpoint 0x81 interrupt in packet 4".
 std::string FormatListing(const DeviceListing& device);
 
-// The attributes of a scenario script's plug command that make the same device on the simulated
-// bus: "vendor=0x045E type=interrupt dir=in packet=4". Transfer types other than interrupt become
-// bulk, which the add-on treats alike.
-std::string ScenarioAttributes(const DeviceListing& device);
+// The device of a scenario script's plug command that is the same device on the simulated bus.
+// Transfer types other than interrupt become bulk, which the add-on treats alike.
+script::DeviceSpec ScenarioDevice(const DeviceListing& device);
 
 }  // namespace platform::usb

@@ -1,19 +1,24 @@
-#include "platform/usb/ScenarioRecorder.h"
+#include "recording/ScenarioRecorder.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "script/writer.h"
+
 namespace platform::usb {
 
-void ScenarioRecorder::Write(const std::string& line) {
+void ScenarioRecorder::Write(const script::Command& command, std::string_view comment) {
   const auto now = now_();
   if (last_line_) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - *last_line_);
-    if (elapsed.count() > 0) out_ << "advance " << elapsed.count() << "us\n";
+    if (elapsed.count() > 0)
+      out_ << script::WriteCommand(script::AdvanceClock{elapsed.count()}) << '\n';
   }
   last_line_ = now;
-  out_ << line << '\n';
+  out_ << script::WriteCommand(command);
+  if (!comment.empty()) out_ << "  # " << comment;
+  out_ << '\n';
   out_.flush();
 }
 
@@ -36,15 +41,15 @@ void ScenarioRecorder::Opened(Arrival& arrival, const DeviceListing& listing) {
   }
   arrival.id = fmt::format("d{}", next_id_++);
   plugged_.emplace(arrival.name, arrival.id);
-  Write(fmt::format("plug {} {}  # {} {:04x}:{:04x}", arrival.id, ScenarioAttributes(listing),
-                    arrival.name, listing.vendor_id, listing.product_id));
+  Write(script::PlugDevice{arrival.id, ScenarioDevice(listing)},
+        fmt::format("{} {:04x}:{:04x}", arrival.name, listing.vendor_id, listing.product_id));
   if (arrival.left) Unplug(arrival.name);
 }
 
 void ScenarioRecorder::Unplug(const std::string& name) {
   auto plugged = plugged_.find(name);
   if (plugged == plugged_.end()) return;
-  Write("unplug " + plugged->second);
+  Write(script::UnplugDevice{plugged->second});
   control_transfers_.erase(plugged->second);
   plugged_.erase(plugged);
 }
@@ -70,12 +75,10 @@ void ScenarioRecorder::Report(const Arrival& arrival, const uint8* bytes, uint32
   std::lock_guard lock(mutex_);
   // A transfer without data makes no event, just like a failed one.
   if (length == 0) {
-    Write("fail " + arrival.id);
+    Write(script::QueueFailures{arrival.id, 1, true});
     return;
   }
-  std::string line = "report " + arrival.id;
-  for (uint32 i = 0; i < length; ++i) line += fmt::format(" {:02x}", bytes[i]);
-  Write(line);
+  Write(script::QueueReport{arrival.id, std::vector<uint8>(bytes, bytes + length), true});
 }
 
 bool ScenarioRecorder::IsPlugged(const Arrival& arrival) const {
@@ -86,19 +89,19 @@ bool ScenarioRecorder::IsPlugged(const Arrival& arrival) const {
 // A device that is gone fails whatever it was still asked; the replay's is unplugged by then.
 void ScenarioRecorder::TransferFailed(const Arrival& arrival) {
   std::lock_guard lock(mutex_);
-  if (IsPlugged(arrival)) Write("fail " + arrival.id);
+  if (IsPlugged(arrival)) Write(script::QueueFailures{arrival.id, 1, true});
 }
 
 void ScenarioRecorder::ControlTransferDone(const Arrival& arrival, bool ok) {
   std::lock_guard lock(mutex_);
   if (!IsPlugged(arrival)) return;
   const int32 number = ++control_transfers_[arrival.id];
-  if (!ok) Write(fmt::format("refuse {} {}", arrival.id, number));
+  if (!ok) Write(script::RefuseControl{arrival.id, number});
 }
 
-void ScenarioRecorder::Command(std::string_view command) {
+void ScenarioRecorder::Command(const script::Command& command) {
   std::lock_guard lock(mutex_);
-  Write(std::string(command));
+  Write(command);
 }
 
 }  // namespace platform::usb

@@ -68,4 +68,15 @@ std::string FloatText(float value) {
   return text;
 }
 
+std::string RegistrationLines(
+    const platform::effect::Registration& registration,
+    const std::function<std::string(const platform::RegisteredDevice&)>& device_line) {
+  std::string lines;
+  for (const platform::RegisteredDevice& device : registration.devices) {
+    if (!lines.empty()) lines += '\n';
+    lines += device_line(device);
+  }
+  return lines;
+}
+
 }  // namespace trace
