@@ -1,14 +1,17 @@
 // Feeds arbitrary bytes to the settings grammar, in arbitrary read sizes, and checks what every
-// reading must leave behind: five codes, and texts that end within their buffer with no line feed.
+// reading must leave behind: five codes, and texts that end within their buffer with no line feed;
+// and that the host's settings checker shows the buttons of the first reading.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "intelliDriver/button_action.h"
 #include "intelliDriver/settings_reader.h"
+#include "settings_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -39,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t length = strnlen(action->Argument(), kArgumentSize);
       if (length >= kArgumentSize) std::abort();
       if (std::memchr(action->Argument(), '\n', length) != nullptr) std::abort();
+    }
+    if (reading > 0) continue;
+    const settings_check::Report report =
+        settings_check::Check(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (int i = 0; i < kButtonCount; ++i) {
+      const settings_check::Button& shown = report.buttons[i];
+      if (shown.code != actions[i]->GetType()) std::abort();
+      if (shown.takes_text && shown.text != actions[i]->Argument()) std::abort();
     }
   }
   return 0;

@@ -1,11 +1,13 @@
-// --list-devices: what the chosen bus offers the add-on, one device a line, and nothing run.
+// The devices command (and --list-devices): every device of the chosen bus, its names and IDs,
+// and whether the add-on would take it or why not; nothing is configured or taken from a driver.
 #pragma once
 
 #include <iosfwd>
 
 #include "options.h"
 
-// Every device the bus can open, as platform::usb::FormatListing writes it, to `out`; to `err`,
-// why a mouse could not be opened, and a note when there is none. Returns the exit status: 1 when
-// the real bus cannot be watched.
-int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err);
+// Text for people, or one JSON object a device, to `out`; a note on standard error when there is
+// no wheel mouse to take. Errors go to `err`. Returns the exit status: 1 when the real bus
+// cannot be watched.
+int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
+                   TraceFormatKind format = TraceFormatKind::kText);

@@ -1,5 +1,8 @@
 #include "host_bus.h"
 
+#include "device_verdict.h"
+#include "noting_backend.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -82,12 +85,13 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const LiveBusSettings& settings, std:
     exit_code = kExitFailure;
     return nullptr;
   }
-  bus->watched_ = bus->live_.get();
+  bus->noting_ = std::make_unique<NotingBackend>(*bus->live_, PermissionFixFor(settings.usb));
+  bus->watched_ = bus->noting_.get();
   if (settings.record_path) {
     *bus->record_file_ << fmt::format(kRecordHeader,
                                       settings.usb == UsbBackendKind::kEvdev ? "evdev" : "libusb");
     bus->recording_ =
-        std::make_unique<platform::usb::RecordingBackend>(*bus->live_, *bus->record_file_);
+        std::make_unique<platform::usb::RecordingBackend>(*bus->noting_, *bus->record_file_);
     bus->watched_ = bus->recording_.get();
   }
   return bus;
@@ -103,6 +107,7 @@ HostBus::~HostBus() {
   recording_.reset();
   record_file_.reset();
   if (record_buffer_) record_buffer_->close();
+  noting_.reset();
   live_.reset();
   simulated_.reset();
 }

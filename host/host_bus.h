@@ -3,7 +3,8 @@
 // written down.
 //
 // Whatever the kit watches is Backend(). The recorder writes into the record file, so it goes
-// before the file, and the real bus goes last: the recorder unwatches it on its way out.
+// before the file; then the notes on hot-plugged devices, and the real bus goes last: the
+// recorder unwatches what it wraps on its way out.
 #pragma once
 
 #include <ext/stdio_filebuf.h>
@@ -40,6 +41,10 @@ class HostBus {
   ~HostBus();
 
   platform::usb::Backend& Backend() { return *watched_; }
+  // The bus without the recorder, for a look at it that is not part of the session.
+  platform::usb::Backend& Unrecorded() {
+    return simulated_ ? static_cast<platform::usb::Backend&>(*simulated_) : *live_;
+  }
   // The simulated bus; null in live mode.
   platform::usb::SimulatedBus* Simulated() { return simulated_.get(); }
   // The recorder, for the host's own lines; null unless the session is recorded.
@@ -56,6 +61,7 @@ class HostBus {
 
   std::unique_ptr<platform::usb::SimulatedBus> simulated_;
   std::unique_ptr<platform::usb::Backend> live_;
+  std::unique_ptr<platform::usb::Backend> noting_;  // live mode's notes on hot-plugged devices
   // The recording: readable by its owner only, and no child (a button's command) inherits it.
   std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> record_buffer_;
   std::unique_ptr<std::ostream> record_file_;

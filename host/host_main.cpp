@@ -15,14 +15,35 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "check_command.h"
 #include "device_list.h"
+#include "file_text.h"
 #include "host_session.h"
+#include "live_boot.h"
+#include "notes.h"
 #include "script/parser.h"
 
 namespace {
 
 constexpr const char* kDemoFile = "demo.scenario";
 constexpr const char* kAddonFile = "scrollwick";
+
+// Where an installed host's add-on and demo are, from the host's own folder; in the build tree
+// they sit beside it.
+#ifndef SCROLLWICK_ADDON_FROM_HOST
+#define SCROLLWICK_ADDON_FROM_HOST "."
+#endif
+#ifndef SCROLLWICK_DATA_FROM_HOST
+#define SCROLLWICK_DATA_FROM_HOST "."
+#endif
+
+// `name` beside the host if it is there, else in the installed folder.
+std::filesystem::path BesideOrInstalled(const char* name, const char* installed) {
+  const std::filesystem::path beside = HostDirectory() / name;
+  std::error_code ignored;
+  if (std::filesystem::exists(beside, ignored)) return beside;
+  return (HostDirectory() / installed / name).lexically_normal();
+}
 
 struct ScriptSource {
   std::string name;  // as diagnostics name it
@@ -33,22 +54,12 @@ void Complain(const std::string& message) {
   std::fprintf(stderr, "input_server: %s\n", message.c_str());
 }
 
-// The whole of a file descriptor; false, with errno set, when reading fails.
-bool ReadAll(int fd, std::string& text) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0) return true;
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
-    text.append(buffer, static_cast<size_t>(count));
-  }
-}
-
 std::optional<ScriptSource> ReadScript(const std::optional<std::string>& path) {
   const bool from_stdin = path && *path == "-";
   ScriptSource source;
-  source.name = from_stdin ? "<stdin>" : path ? *path : (HostDirectory() / kDemoFile).string();
+  source.name = from_stdin ? "<stdin>"
+                : path     ? *path
+                           : BesideOrInstalled(kDemoFile, SCROLLWICK_DATA_FROM_HOST).string();
   const int fd = from_stdin ? STDIN_FILENO : open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
   const bool complete = fd >= 0 && ReadAll(fd, source.text);
   const int error = errno;
@@ -72,7 +83,9 @@ namespace {
 
 SessionSettings SettingsFor(const Options& options) {
   SessionSettings settings;
-  settings.addon_path = options.addon ? *options.addon : (HostDirectory() / kAddonFile).string();
+  settings.addon_path = options.addon
+                            ? *options.addon
+                            : BesideOrInstalled(kAddonFile, SCROLLWICK_ADDON_FROM_HOST).string();
   settings.boot = options.boot;
   settings.format = options.format;
   settings.trace_path = options.trace;
@@ -91,8 +104,14 @@ SessionSettings SettingsFor(const Options& options) {
 std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code) {
   std::string error;
   exit_code = kExitSuccess;
-  std::unique_ptr<HostSession> session = HostSession::Open(SettingsFor(options), error, exit_code);
-  if (!session) Complain(error);
+  const SessionSettings settings = SettingsFor(options);
+  std::unique_ptr<HostSession> session = HostSession::Open(settings, error, exit_code);
+  if (!session) {
+    Complain(error);
+    return nullptr;
+  }
+  notes::Detail(fmt::format("add-on {}", settings.addon_path));
+  notes::Detail(fmt::format("boot directory {}", session->BootDirectory()));
   return session;
 }
 
@@ -115,7 +134,20 @@ bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script
   return clean;
 }
 
-int RunLive(const Options& options) {
+int RunLive(Options options) {
+  if (!options.boot) {
+    // The settings file must outlast the run, so live mode keeps a boot directory of its own.
+    const std::optional<std::filesystem::path> boot = DefaultLiveBoot();
+    std::string error;
+    if (!boot) {
+      notes::Note("HOME is not set: a temporary boot directory, with no settings file, is used");
+    } else if (!PrepareLiveBoot(*boot, error)) {
+      Complain(error);
+      return kExitUsage;
+    } else {
+      options.boot = boot->string();
+    }
+  }
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
@@ -136,8 +168,17 @@ int RunHost(const Options& options) {
   // read and checked) has nothing to re-read. Children get both back at their defaults.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
-  if (options.list_devices) return ListUsbDevices(options.usb, std::cout, std::cerr);
-  if (IsLive(options.usb)) return RunLive(options);
+  notes::SetVerbosity(options.verbosity);
+  switch (options.command) {
+    case HostCommand::kListDevices:
+      return ListUsbDevices(options.usb, std::cout, std::cerr, options.format);
+    case HostCommand::kCheck:
+      return RunCheck(options, std::cout, std::cerr);
+    case HostCommand::kLive:
+      return RunLive(options);
+    case HostCommand::kRun:
+      break;
+  }
 
   const std::optional<ScriptSource> source = ReadScript(options.script);
   if (!source) return kExitUsage;

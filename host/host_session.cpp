@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "live_notes.h"
 #include "platform/InputServerDevice.h"
 #include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
@@ -38,6 +39,14 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       exit_code = kExitUsage;
       return nullptr;
     }
+  } else if (settings.format == TraceFormatKind::kJson) {
+    // Everything else printed on standard output becomes a record, so the stream stays JSON.
+    session->capture_ = trace::OutputCapture::Start(error);
+    if (!session->capture_) {
+      exit_code = kExitFailure;
+      return nullptr;
+    }
+    session->trace_file_ = session->capture_->TraceStream();
   } else {
     session->trace_file_ = stdout;
   }
@@ -52,8 +61,10 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
         self->Cancel();
         platform::desktop::TerminateCommands();
       });
+  if (session->capture_) session->capture_->Attach(*session->writer_);
   session->observer_ = std::make_unique<trace::TraceObserver>(*session->writer_);
   const bool live = IsLive(settings.usb);
+  session->usb_ = settings.usb;
   if (live) {
     LiveBusSettings bus{
         settings.usb, settings.record_path, settings.grab,
@@ -142,6 +153,7 @@ std::optional<std::string> HostSession::Finish() {
   x11_desktop_.reset();
   bus_.reset();
   observer_.reset();
+  capture_.reset();  // what the run printed last is written, then standard output goes back
   // What the stream still holds, and a file's close, can fail too.
   if (trace_file_ != nullptr) {
     const bool closed =
@@ -169,6 +181,8 @@ Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
 
 LiveRun::Result HostSession::RunLive() {
   if (!live_) return {false, "a script's session has no live run"};
+  live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(usb_));
+  live_notes::NoteSettings(boot_->Path(), false);
   LiveRun::Result result = live_->Run();
   writer_->Flush();
   if (result.ok && !bus_->RecordingWritten()) {
@@ -190,6 +204,8 @@ void HostSession::OnSignal(int signal) {
     if (!reread) {
       writer_->Flush();
       std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
+    } else if (live_) {
+      live_notes::NoteSettings(boot_->Path(), true);
     }
     return;
   }

@@ -22,6 +22,7 @@
 #include "platform_setup.h"
 #include "runner.h"
 #include "signal_watcher.h"
+#include "trace/output_capture.h"
 #include "trace/trace_observer.h"
 
 struct SessionSettings {
@@ -79,7 +80,8 @@ class HostSession {
 
   std::unique_ptr<AddonModule> module_;
   std::unique_ptr<BootRoot> boot_;
-  std::FILE* trace_file_ = nullptr;  // owned unless it is stdout
+  std::FILE* trace_file_ = nullptr;                // owned unless it is stdout
+  std::unique_ptr<trace::OutputCapture> capture_;  // JSON on standard output
   std::optional<std::string> trace_path_;
   bool finished_ = false;
   std::optional<std::string> trace_error_;
@@ -93,5 +95,6 @@ class HostSession {
   std::unique_ptr<DeviceHost> device_;
   std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus
   std::unique_ptr<LiveRun> live_;   // or live mode's
+  UsbBackendKind usb_ = UsbBackendKind::kSimulated;
   std::unique_ptr<SignalWatcher> signals_;
 };

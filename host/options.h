@@ -1,4 +1,5 @@
-// The host's command line.
+// The host's command line: the subcommands (run, replay, live, devices, check) and the short form
+// `input_server [OPTIONS] [SCRIPT]`, which runs a script as it always has.
 #pragma once
 
 #include <iosfwd>
@@ -30,16 +31,29 @@ inline bool GrabsMice(UsbBackendKind usb, DeliveryKind deliver) {
   return usb == UsbBackendKind::kEvdev && deliver != DeliveryKind::kTrace;
 }
 
+enum class HostCommand {
+  kRun,          // a scenario script on the simulated bus (run, replay, the short form)
+  kLive,         // the machine's own mice until a signal
+  kListDevices,  // what the bus offers, and whether the add-on would take each device
+  kCheck,        // the settings file as the add-on reads it
+};
+
+// How much the host says on standard error besides errors: -q only errors, -v more notes.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
 struct Options {
+  HostCommand command = HostCommand::kRun;
+  Verbosity verbosity = Verbosity::kNormal;
   std::optional<std::string> script;  // "-" is standard input; none runs the demo (simulated bus)
-  std::optional<std::string> addon;   // none: the add-on beside the host
-  std::optional<std::string> boot;    // none: a temporary directory
+  std::optional<std::string> addon;   // none: the add-on beside the host (or installed with it)
+  std::optional<std::string> boot;    // none: a temporary directory, or live mode's own
   TraceFormatKind format = TraceFormatKind::kText;
   std::optional<std::string> trace;  // none: standard output
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
-  bool list_devices = false;          // list what the bus offers and exit; nothing else runs
-  std::optional<std::string> record;  // live mode: write the session as a scenario script
+  bool list_devices = false;                 // command is kListDevices
+  std::optional<std::string> record;         // live mode: write the session as a scenario script
+  std::optional<std::string> settings_file;  // check: none is the boot directory's
   DesktopKind desktop = DesktopKind::kSimulated;
   std::vector<std::string> browsers;  // --desktop x11: the browser's window classes
   DeliveryKind deliver = DeliveryKind::kTrace;
@@ -55,5 +69,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                              std::ostream& err);
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // the add-on or the real bus, or a run that could not go on
-inline constexpr int kExitUsage = 2;    // a bad option or a script error
+inline constexpr int kExitFailure = 1;  // the add-on or the real bus, a run that could not go on,
+                                        // or a settings file with warnings
+inline constexpr int kExitUsage = 2;    // a bad option, a script error, an unreadable file

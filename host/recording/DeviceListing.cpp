@@ -43,28 +43,42 @@ DeviceListing DescribeDevice(const std::string& name, const DeviceDescriptor& de
   return listing;
 }
 
-std::vector<DeviceListing> ListDevices(Backend& backend) {
+std::vector<SurveyedDevice> SurveyDevices(Backend& backend) {
   IgnoringListener listener;
   std::vector<std::unique_ptr<BackendDevice>> present = backend.Watch(&listener);
   backend.Unwatch(&listener);
-  std::vector<DeviceListing> listings;
+  std::vector<SurveyedDevice> devices;
   for (const auto& device : present) {
-    if (device->Open() == B_OK)
-      listings.push_back(DescribeDevice(device->Name(), device->Descriptor()));
+    const status_t opened = device->Open();
+    SurveyedDevice surveyed{DescribeDevice(device->Name(), device->Descriptor()), opened};
+    surveyed.listing.manufacturer = device->Manufacturer();
+    surveyed.listing.product = device->Product();
+    devices.push_back(std::move(surveyed));
+  }
+  return devices;
+}
+
+std::vector<DeviceListing> ListDevices(Backend& backend) {
+  std::vector<DeviceListing> listings;
+  for (SurveyedDevice& device : SurveyDevices(backend)) {
+    if (device.open_status == B_OK) listings.push_back(std::move(device.listing));
   }
   return listings;
 }
 
-std::string FormatListing(const DeviceListing& device) {
-  std::string line =
-      fmt::format("{} {:04x}:{:04x} ", device.name, device.vendor_id, device.product_id);
-  if (!device.has_configuration) return line + "no configuration";
-  if (!device.has_interface) return line + "no interface";
-  if (!device.endpoint) return line + "no endpoint";
+std::string FormatEndpoint(const DeviceListing& device) {
+  if (!device.has_configuration) return "no configuration";
+  if (!device.has_interface) return "no interface";
+  if (!device.endpoint) return "no endpoint";
   const EndpointDescriptor& endpoint = *device.endpoint;
-  return line + fmt::format("endpoint {:#04x} {} {} packet {}", endpoint.address,
-                            TransferTypeName(endpoint), endpoint.IsInput() ? "in" : "out",
-                            endpoint.max_packet_size);
+  return fmt::format("endpoint {:#04x} {} {} packet {}", endpoint.address,
+                     TransferTypeName(endpoint), endpoint.IsInput() ? "in" : "out",
+                     endpoint.max_packet_size);
+}
+
+std::string FormatListing(const DeviceListing& device) {
+  return fmt::format("{} {:04x}:{:04x} {}", device.name, device.vendor_id, device.product_id,
+                     FormatEndpoint(device));
 }
 
 script::DeviceSpec ScenarioDevice(const DeviceListing& device) {

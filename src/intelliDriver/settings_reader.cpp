@@ -1,7 +1,5 @@
 #include "intelliDriver/settings_reader.h"
 
-#include <cstring>
-#include <limits>
 #include <mutex>
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
@@ -9,116 +7,24 @@
 
 namespace {
 
-// A byte stream with two bytes of look-ahead, which is all the grammar needs: a sign is only part
-// of a number when a digit follows it.
-class SettingsScanner {
+// The add-on's five records as the grammar's target.
+class ButtonRecords final : public SettingsTarget {
  public:
-  explicit SettingsScanner(const SettingsSource& source) : source_(source) {}
-
-  // "%d\n": whitespace, an optionally signed decimal number, whitespace. False, with nothing of the
-  // number consumed, when there is none. Numbers beyond int32 saturate at its bounds.
-  bool ReadCode(int32* code) {
-    SkipWhitespace();
-    size_t digits_at = 0;
-    bool negative = false;
-    if (Peek(0) == '+' || Peek(0) == '-') {
-      negative = Peek(0) == '-';
-      digits_at = 1;
-    }
-    if (!IsDigit(Peek(digits_at))) return false;
-    Consume(digits_at);
-
-    int64 magnitude = 0;
-    constexpr int64 kCeiling = int64{std::numeric_limits<int32>::max()} + 1;
-    while (IsDigit(Peek(0))) {
-      magnitude = std::min(magnitude * 10 + (Get() - '0'), kCeiling);
-    }
-    const int64 value = negative ? -magnitude : magnitude;
-    *code = static_cast<int32>(std::clamp<int64>(value, std::numeric_limits<int32>::min(),
-                                                 std::numeric_limits<int32>::max()));
-    SkipWhitespace();
-    return true;
-  }
-
-  // fgets: up to size - 1 bytes, through the first line feed, then a NUL. False, leaving the buffer
-  // alone, when the stream has already ended.
-  bool ReadLine(char* buffer, size_t size) {
-    size_t count = 0;
-    while (count + 1 < size) {
-      const int byte = Get();
-      if (byte < 0) break;
-      buffer[count++] = static_cast<char>(byte);
-      if (byte == '\n') break;
-    }
-    if (count == 0) return false;
-    buffer[count] = '\0';
-    return true;
-  }
+  explicit ButtonRecords(const std::array<button_action*, kButtonCount>& actions)
+      : actions_(actions) {}
+  void SetCode(int button, int32 code) override { actions_[button]->SetType(code); }
+  char* Argument(int button) override { return actions_[button]->Argument(); }
 
  private:
-  static bool IsDigit(int byte) { return byte >= '0' && byte <= '9'; }
-  static bool IsSpace(int byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
-  }
-
-  void SkipWhitespace() {
-    while (IsSpace(Peek(0))) Get();
-  }
-
-  // The byte `ahead` positions on, or -1 past the end.
-  int Peek(size_t ahead) {
-    while (end_ - next_ <= ahead && Fill()) {
-    }
-    return end_ - next_ > ahead ? static_cast<unsigned char>(buffer_[next_ + ahead]) : -1;
-  }
-
-  int Get() {
-    const int byte = Peek(0);
-    if (byte >= 0) ++next_;
-    return byte;
-  }
-
-  void Consume(size_t count) {
-    for (size_t i = 0; i < count; ++i) Get();
-  }
-
-  bool Fill() {
-    if (ended_) return false;
-    std::memmove(buffer_, buffer_ + next_, end_ - next_);
-    end_ -= next_;
-    next_ = 0;
-    const ssize_t count = source_(buffer_ + end_, sizeof buffer_ - end_);
-    if (count <= 0) {
-      ended_ = true;
-      return false;
-    }
-    end_ += static_cast<size_t>(count);
-    return true;
-  }
-
-  const SettingsSource& source_;
-  char buffer_[4096];
-  size_t next_ = 0;
-  size_t end_ = 0;
-  bool ended_ = false;
+  const std::array<button_action*, kButtonCount>& actions_;
 };
 
 }  // namespace
 
 void AssignButtonsFromSettings(const SettingsSource& source,
                                const std::array<button_action*, kButtonCount>& actions) {
-  SettingsScanner scanner(source);
-  for (button_action* action : actions) {
-    int32 code = 0;  // stays 0, the primary button, when no number can be read
-    scanner.ReadCode(&code);
-    action->SetType(code);
-    if (!TakesArgument(code)) continue;
-    char* text = action->Argument();
-    if (!scanner.ReadLine(text, kArgumentSize)) continue;
-    const size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
-  }
+  ButtonRecords records(actions);
+  ReadButtonSettings(source, records);
 }
 
 void IntelliMouseUSBInputDevice::read_settings_file() {

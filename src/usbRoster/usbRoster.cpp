@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "intelliDevice/intelliDevice.h"
+#include "usbRoster/mouse_rules.h"
 
 namespace {
 
 constexpr size_t kInitialRoom = 20;
-constexpr uint16 kAcceptedVendors[] = {0x045E, 0x046D, 0x0461};
-constexpr uint16 kWheelReportSize = 4;
 
 }  // namespace
-
-bool IsAcceptedVendor(uint16 vendor_id) {
-  return std::find(std::begin(kAcceptedVendors), std::end(kAcceptedVendors), vendor_id) !=
-         std::end(kAcceptedVendors);
-}
 
 usbRoster::usbRoster(IntelliMouseUSBInputDevice* owner_device) : owner(owner_device), stopping(0) {
   mice.reserve(kInitialRoom);
@@ -41,10 +35,12 @@ status_t usbRoster::DeviceAdded(USBDevice* device) {
   const USBConfiguration* active = device->ActiveConfiguration();
   const USBInterface* interface = active ? active->InterfaceAt(0) : nullptr;
   const USBEndpoint* endpoint = interface ? interface->EndpointAt(0) : nullptr;
-  if (endpoint == nullptr) return B_OK;
-  if (!endpoint->IsInterrupt() || !endpoint->IsInput()) return B_OK;
-  if (endpoint->MaxPacketSize() != kWheelReportSize) return B_OK;
-  if (!IsAcceptedVendor(device->VendorID())) return B_OK;
+  MouseEndpoint described;
+  if (endpoint != nullptr) {
+    described = {endpoint->IsInterrupt(), endpoint->IsInput(), endpoint->MaxPacketSize()};
+  }
+  if (JudgeWheelMouse(device->VendorID(), endpoint ? &described : nullptr) != MouseRefusal::kNone)
+    return B_OK;
 
   mice.push_back(new intelliDevice(device, intelliDevice::kWheelMouse, owner));
   return B_OK;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/USBKit.h"
+#include "usbRoster/mouse_rules.h"
 
 class IntelliMouseUSBInputDevice;
 class intelliDevice;
@@ -30,5 +31,3 @@ class usbRoster : public USBRoster {
   IntelliMouseUSBInputDevice* owner;
   std::atomic<int32> stopping;  // written by Stop, read on the kit's thread
 };
-
-bool IsAcceptedVendor(uint16 vendor_id);

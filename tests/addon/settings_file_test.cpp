@@ -8,6 +8,7 @@
 
 #include "intelliDriver/IntelliMouseUSBInputDevice.h"
 #include "intelliDriver/button_action.h"
+#include "settings_check.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -53,6 +54,15 @@ class SettingsGrammarTest : public SettingsFileTest,
 
 TEST_P(SettingsGrammarTest, AssignsAllFiveButtons) {
   EXPECT_THAT(ReadFile(GetParam().content), ElementsAreArray(GetParam().buttons));
+}
+
+// The host's checker shows the buttons the device reads, from the same bytes.
+TEST_P(SettingsGrammarTest, TheCheckerShowsTheButtonsTheDeviceReads) {
+  std::vector<Button> shown;
+  for (const settings_check::Button& button : settings_check::Check(GetParam().content).buttons) {
+    shown.push_back({button.code, button.takes_text ? button.text : ""});
+  }
+  EXPECT_THAT(shown, ElementsAreArray(ReadFile(GetParam().content)));
 }
 
 const std::string k2999(2999, 'a');

@@ -188,8 +188,14 @@ TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
   mock->Plug(locked);
   std::ostringstream out, err;
   EXPECT_EQ(ListUsbDevices(UsbBackendKind::kEvdev, out, err), 0);
-  EXPECT_THAT(host_testing::Lines(out.str()),
-              ElementsAre("input/event5 046d:c077 endpoint 0x81 interrupt in packet 4"));
+  EXPECT_THAT(
+      host_testing::Lines(out.str()),
+      ElementsAre("input/event5 046d:c077 (no name)", "    endpoint 0x81 interrupt in packet 4",
+                  "    taken: a wheel mouse the add-on reads", "input/event6 1532:0084 (no name)",
+                  "    cannot be opened: permission denied",
+                  "    fix: give the user the mice's event nodes with "
+                  "packaging/71-scrollwick-input.rules (see README.md, \"Real mice\"), or "
+                  "add the user to the input group"));
   EXPECT_THAT(host_testing::Lines(err.str()),
               ElementsAre("input_server: cannot open /dev/input/event6 (Razer Mouse): Permission "
                           "denied; give the user the mice's event nodes with "

@@ -170,9 +170,14 @@ TEST(ListDevicesOptionTest, TheSimulatedBusHasNothingPluggedInAndSaysSo) {
   const ChildResult result = RunChild({kHostPath, "--list-devices"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("no USB device that can be opened on the simulated bus"),
-            std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.err, "input_server: no USB device on the simulated bus\n");
+}
+
+TEST(ListDevicesOptionTest, QuietSaysNothing) {
+  const ChildResult result = RunChild({kHostPath, "devices", "-q", "--usb", "sim"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(LiveModeTest, AScriptIsAUsageErrorAndNothingRuns) {

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +197,128 @@ TEST(OptionsTest, VersionExitsWithSuccess) {
   EXPECT_FALSE(parsed.command_line.options);
   EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
   EXPECT_NE(parsed.out.find("input_server"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Each command, and the short form it shares options with.
+struct CommandCase {
+  std::vector<const char*> arguments;
+  HostCommand command;
+  UsbBackendKind usb;
+  std::optional<std::string> script;
+  std::optional<std::string> settings_file;
+};
+
+class CommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandTest, ChoosesTheCommandItsBusAndItsFile) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  const Options& options = *parsed.command_line.options;
+  EXPECT_EQ(options.command, GetParam().command);
+  EXPECT_EQ(options.usb, GetParam().usb);
+  EXPECT_EQ(options.script, GetParam().script);
+  EXPECT_EQ(options.settings_file, GetParam().settings_file);
+  EXPECT_EQ(options.list_devices, GetParam().command == HostCommand::kListDevices);
+}
+
+using Cmd = HostCommand;
+using Bus = UsbBackendKind;
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandTest,
+    ::testing::Values(
+        CommandCase{{"a.scenario"}, Cmd::kRun, Bus::kSimulated, "a.scenario", {}},
+        CommandCase{{}, Cmd::kRun, Bus::kSimulated, {}, {}},
+        CommandCase{{"run", "--dry-run", "-"}, Cmd::kRun, Bus::kSimulated, "-", {}},
+        CommandCase{{"run"}, Cmd::kRun, Bus::kSimulated, {}, {}},
+        CommandCase{{"replay", "s.scenario"}, Cmd::kRun, Bus::kSimulated, "s.scenario", {}},
+        CommandCase{{"live", "--record", "r"}, Cmd::kLive, Bus::kLibusb, {}, {}},
+        CommandCase{{"live", "--usb", "evdev"}, Cmd::kLive, Bus::kEvdev, {}, {}},
+        CommandCase{{"--usb", "libusb"}, Cmd::kLive, Bus::kLibusb, {}, {}},
+        CommandCase{{"--usb", "evdev"}, Cmd::kLive, Bus::kEvdev, {}, {}},
+        CommandCase{{"devices"}, Cmd::kListDevices, Bus::kLibusb, {}, {}},
+        CommandCase{{"devices", "--usb", "evdev"}, Cmd::kListDevices, Bus::kEvdev, {}, {}},
+        CommandCase{{"devices", "--usb", "sim", "--format", "json"},
+                    Cmd::kListDevices,
+                    Bus::kSimulated,
+                    {},
+                    {}},
+        CommandCase{{"--list-devices"}, Cmd::kListDevices, Bus::kSimulated, {}, {}},
+        CommandCase{{"check", "f"}, Cmd::kCheck, Bus::kSimulated, {}, "f"},
+        CommandCase{{"check", "--boot", "b"}, Cmd::kCheck, Bus::kSimulated, {}, {}}));
+
+TEST(OptionsTest, VerbosityIsTakenByEveryCommand) {
+  for (const char* command : {"run", "replay", "live", "devices", "check"}) {
+    std::vector<const char*> arguments = {command, "-v"};
+    if (std::string(command) == "replay") arguments.push_back("r.scenario");
+    Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->verbosity, Verbosity::kVerbose) << command;
+    arguments[1] = "-q";
+    parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->verbosity, Verbosity::kQuiet) << command;
+  }
+  EXPECT_EQ(Parse({"-q", "a.scenario"}).command_line.options->verbosity, Verbosity::kQuiet);
+}
+
+// Every complaint is one line in the host's own words, whichever command it came from.
+struct Complaint {
+  std::vector<const char*> arguments;
+  std::string line;
+};
+
+class PlainComplaintTest : public ::testing::TestWithParam<Complaint> {};
+
+TEST_P(PlainComplaintTest, IsOneLineInPlainWords) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  EXPECT_FALSE(parsed.command_line.options);
+  EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
+  EXPECT_EQ(parsed.err, "input_server: " + GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, PlainComplaintTest,
+    ::testing::Values(
+        Complaint{{"--usb", "sim", "--usb", "libusb"}, "--usb takes one value, but was given 2"},
+        Complaint{{"--format", "xml"}, "--format cannot be xml: it is text or json"},
+        Complaint{{"devices", "--usb", "usb3"}, "--usb cannot be usb3: it is sim, libusb or evdev"},
+        Complaint{{"live", "--usb", "sim"}, "--usb cannot be sim: it is libusb or evdev"},
+        Complaint{{"--boot"}, "--boot needs a value"},
+        Complaint{{"--frobnicate"}, "unknown option --frobnicate"},
+        Complaint{{"check", "--dry-run"}, "unknown option --dry-run"},
+        Complaint{{"a.scenario", "b.scenario"},
+                  "unexpected argument b.scenario: one SCRIPT or FILE at most"},
+        Complaint{{"replay"}, "RECORDING is required"},
+        Complaint{{"live", "x.scenario"},
+                  "unexpected argument x.scenario: one SCRIPT or FILE at most"},
+        Complaint{{"run", "-v", "-q"}, "--verbose and --quiet cannot be given together"}));
+
+TEST(OptionsTest, TheCommandsThatRunTheAddonTakeTheXSession) {
+  for (const char* command : {"run", "replay", "live"}) {
+    std::vector<const char*> arguments = {command, "--desktop", "x11",    "--deliver",
+                                          "x11",   "--browser", "NetSurf"};
+    if (std::string(command) == "replay") arguments.push_back("r.scenario");
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->desktop, DesktopKind::kX11) << command;
+    EXPECT_EQ(parsed.command_line.options->deliver, DeliveryKind::kX11) << command;
+    EXPECT_EQ(parsed.command_line.options->browsers, std::vector<std::string>{"NetSurf"});
+  }
+  EXPECT_EQ(Parse({"live", "--browser", "NetSurf"}).err,
+            "input_server: --browser: names the browser of the X session: add --desktop x11\n");
+  EXPECT_EQ(Parse({"check", "--desktop", "x11"}).err, "input_server: unknown option --desktop\n");
+}
+
+TEST(OptionsTest, EachCommandHasItsOwnHelp) {
+  const Parsed parsed = Parse({"check", "--help"});
+  EXPECT_FALSE(parsed.command_line.options);
+  EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
+  EXPECT_THAT(parsed.out, ::testing::HasSubstr("Exit status: 0 no warning, 1 warnings"));
+  EXPECT_THAT(Parse({"--help"}).out, ::testing::HasSubstr("replay RECORDING"));
 }
 
 }  // namespace

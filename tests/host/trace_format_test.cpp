@@ -204,6 +204,15 @@ TEST(TraceValuesTest, NamesStatusesAndDeviceTypes) {
   EXPECT_EQ(StatusName(B_OK), "ok");
   EXPECT_EQ(StatusName(B_DEV_NOT_READY), "B_DEV_NOT_READY");
   EXPECT_EQ(StatusName(-77), "-77");
+  // A failed launch is traced by its name, as every status of the platform is.
+  EXPECT_EQ(StatusName(B_LAUNCH_FAILED), "B_LAUNCH_FAILED");
+  for (status_t status :
+       {B_ERROR,       B_NO_MEMORY,     B_IO_ERROR,        B_PERMISSION_DENIED, B_BAD_INDEX,
+        B_BAD_TYPE,    B_BAD_VALUE,     B_NAME_NOT_FOUND,  B_TIMED_OUT,         B_CANCELED,
+        B_NO_INIT,     B_BUSY,          B_NOT_ALLOWED,     B_BAD_THREAD_ID,     B_BAD_TEAM_ID,
+        B_BAD_PORT_ID, B_LAUNCH_FAILED, B_ENTRY_NOT_FOUND, B_LINK_LIMIT,        B_DEV_NOT_READY}) {
+    EXPECT_EQ(StatusName(status).rfind("B_", 0), 0u) << status;
+  }
   EXPECT_EQ(DeviceTypeName(B_KEYBOARD_DEVICE), "keyboard");
   EXPECT_EQ(DeviceTypeName(static_cast<input_device_type>(9)), "9");
 }

@@ -2,10 +2,12 @@
 // events of the trace, the mouse goes back to the kernel's driver at the end, and --list-devices
 // prints what libusb can open.
 #include <csignal>
+#include <map>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "device_list.h"
 #include "libusb/LiveHostTest.h"
@@ -81,7 +83,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, LiveTraceTest, ::testing::Values(SIGINT, SIGTE
                            return info.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
 
-TEST_F(LiveHostTest, ListsEveryDeviceThatOpensWithItsEndpointAndTouchesNone) {
+// The listing's entries, one a device: its first line and the indented lines under it.
+std::vector<std::string> Entries(const std::string& listing) {
+  std::vector<std::string> entries;
+  for (const std::string& line : host_testing::Lines(listing)) {
+    if (line.rfind("    ", 0) == 0 && !entries.empty()) {
+      entries.back() += "\n" + line.substr(4);
+    } else {
+      entries.push_back(line);
+    }
+  }
+  return entries;
+}
+
+TEST_F(LiveHostTest, ListsEveryDeviceWithWhatTheRosterWouldDoAndTouchesNone) {
   usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
   usb_mock::DeviceRecord locked = usb_mock::MakeRecord(DeviceSpec{.address = 3});
   locked.opens = false;
@@ -90,15 +105,28 @@ TEST_F(LiveHostTest, ListsEveryDeviceThatOpensWithItsEndpointAndTouchesNone) {
       .address = 4,
       .vendor_id = 0x046D,
       .product_id = 0xC077,
+      .manufacturer = "Logitech",
+      .product = "USB Optical Mouse",
       .interfaces = {usb_mock::InterfaceSpec{
           .endpoints = {usb_mock::EndpointSpec{.address = 0x82, .max_packet_size = 8}}}}}));
 
   std::ostringstream out, err;
   EXPECT_EQ(ListUsbDevices(UsbBackendKind::kLibusb, out, err), 0);
-  EXPECT_THAT(host_testing::Lines(out.str()),
-              UnorderedElementsAre("001/001 1d6b:0002 endpoint 0x81 interrupt in packet 4",
-                                   "001/002 045e:0040 endpoint 0x81 interrupt in packet 4",
-                                   "001/004 046d:c077 endpoint 0x82 interrupt in packet 8"));
+  EXPECT_THAT(Entries(out.str()),
+              UnorderedElementsAre(
+                  "001/001 1d6b:0002 Linux 6.1.0 xhci-hcd xHCI Host Controller\n"
+                  "endpoint 0x81 interrupt in packet 4\n"
+                  "not taken: vendor 1d6b is not Microsoft 045e, Logitech 046d or Primax 0461",
+                  "001/002 045e:0040 Microsoft Microsoft 3-Button Mouse with IntelliEye(TM)\n"
+                  "endpoint 0x81 interrupt in packet 4\n"
+                  "taken: a wheel mouse the add-on reads",
+                  "001/003 045e:0040 (no name)\n"
+                  "cannot be opened: B_IO_ERROR\n"
+                  "fix: replug it, or look at the kernel's log (dmesg)",
+                  "001/004 046d:c077 Logitech USB Optical Mouse\n"
+                  "endpoint 0x82 interrupt in packet 8\n"
+                  "not taken: its reports are 8 bytes, not the 4 of a wheel mouse"))
+      << out.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_THAT(mouse.Calls(), IsEmpty());
   EXPECT_THAT(other.Calls(), IsEmpty());
@@ -125,6 +153,38 @@ TEST_F(LiveHostTest, ASignalEndsAButtonsCommandAndGivesTheMouseBack) {
   session.reset();
   EXPECT_TRUE(mouse.WaitUntilClosed());
   EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+}
+
+TEST_F(LiveHostTest, ListsEveryDeviceAsOneJsonObjectALine) {
+  PlugFixtureMouse();
+  usb_mock::DeviceRecord locked = usb_mock::MakeRecord(DeviceSpec{.address = 3});
+  locked.opens = false;
+  mock->Plug(locked);
+
+  std::ostringstream out, err;
+  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kLibusb, out, err, TraceFormatKind::kJson), 0);
+  std::map<std::string, nlohmann::json> devices;
+  for (const std::string& line : host_testing::Lines(out.str())) {
+    const nlohmann::json device = nlohmann::json::parse(line);
+    devices[device.at("device")] = device;
+  }
+  ASSERT_EQ(devices.size(), 3u) << out.str();
+  const nlohmann::json& mouse = devices["001/002"];
+  EXPECT_EQ(mouse["vendor_id"], "045e");
+  EXPECT_EQ(mouse["product_id"], "0040");
+  EXPECT_EQ(mouse["manufacturer"], "Microsoft");
+  EXPECT_EQ(mouse["taken"], true);
+  EXPECT_EQ(mouse["endpoint"]["address"], 0x81);
+  EXPECT_EQ(mouse["endpoint"]["packet"], 4);
+  EXPECT_TRUE(mouse["fix"].is_null());
+  const nlohmann::json& hub = devices["001/001"];
+  EXPECT_EQ(hub["taken"], false);
+  EXPECT_THAT(hub["reason"].get<std::string>(), ::testing::HasSubstr("vendor 1d6b"));
+  const nlohmann::json& closed = devices["001/003"];
+  EXPECT_EQ(closed["opened"], false);
+  EXPECT_TRUE(closed["endpoint"].is_null());
+  EXPECT_TRUE(closed["manufacturer"].is_null());
+  EXPECT_FALSE(closed["fix"].is_null());
 }
 
 }  // namespace

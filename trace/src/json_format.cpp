@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "trace/output_capture.h"
 #include "trace/trace_format.h"
 
 namespace trace {
-namespace {
 
-std::string String(std::string_view bytes) {
+std::string JsonString(std::string_view bytes) {
   std::string json = "\"";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -48,6 +48,12 @@ std::string String(std::string_view bytes) {
   }
   json += '"';
   return json;
+}
+
+namespace {
+
+std::string String(std::string_view bytes) {
+  return JsonString(bytes);
 }
 
 // JSON has no NaN or infinity; such a float is written as null.
@@ -197,6 +203,10 @@ class JsonFormat final : public TraceFormat {
 
 std::unique_ptr<TraceFormat> MakeJsonFormat() {
   return std::make_unique<JsonFormat>();
+}
+
+std::string JsonOutputLine(std::string_view text) {
+  return Object("output", fmt::format(R"(,"text":{})", String(text)));
 }
 
 }  // namespace trace

@@ -39,6 +39,14 @@ std::string StatusName(status_t status) {
       return "B_NOT_ALLOWED";
     case B_BAD_THREAD_ID:
       return "B_BAD_THREAD_ID";
+    case B_BAD_TEAM_ID:
+      return "B_BAD_TEAM_ID";
+    case B_BAD_PORT_ID:
+      return "B_BAD_PORT_ID";
+    case B_LAUNCH_FAILED:
+      return "B_LAUNCH_FAILED";
+    case B_LINK_LIMIT:
+      return "B_LINK_LIMIT";
     case B_ENTRY_NOT_FOUND:
       return "B_ENTRY_NOT_FOUND";
     case B_DEV_NOT_READY:

@@ -62,7 +62,7 @@ void TraceWriter::Post(Record record) {
     bool failed;
     {
       std::lock_guard write_lock(write_mutex_);
-      WriteBatch(alone, failed);
+      WriteBatch(alone, true, failed);
     }
     if (failed && failed_) failed_();
     return;
@@ -97,6 +97,32 @@ void TraceWriter::Close() {
   thread_.join();
 }
 
+void TraceWriter::SetInterleaved(Interleaved interleaved) {
+  std::lock_guard write_lock(write_mutex_);
+  interleaved_ = std::move(interleaved);
+}
+
+void TraceWriter::WriteInterleaved(bool ending) {
+  std::unique_lock lock(mutex_);
+  if (closed_) {
+    lock.unlock();
+    std::vector<Record> none;
+    bool failed;
+    {
+      std::lock_guard write_lock(write_mutex_);
+      WriteBatch(none, ending, failed);
+    }
+    if (failed && failed_) failed_();
+    return;
+  }
+  const uint64_t ticket = ++interleave_requests_;
+  interleave_ending_ = interleave_ending_ || ending;
+  if (std::exchange(sleeping_, false)) wake_.notify_one();
+  ++flushers_;
+  written_.wait(lock, [&] { return interleave_served_ >= ticket || closed_; });
+  --flushers_;
+}
+
 void TraceWriter::Run() {
   // Real-time, when the process may: the readers hand their records over under the queue's lock,
   // and a writer that the rest of a busy machine preempted while it held the lock would hold them
@@ -109,12 +135,12 @@ void TraceWriter::Run() {
   std::vector<Record> batch;
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (queue_.empty() && !stopping_) {
+    while (queue_.empty() && interleave_served_ == interleave_requests_ && !stopping_) {
       sleeping_ = true;
       wake_.wait(lock);
       sleeping_ = false;
     }
-    if (queue_.empty()) {
+    if (queue_.empty() && interleave_served_ == interleave_requests_) {
       // Set here, under the lock that found the queue empty, so that a record handed over from
       // now on is written by its caller and none is left in a queue nobody reads.
       closed_ = true;
@@ -122,15 +148,18 @@ void TraceWriter::Run() {
       return;
     }
     batch.swap(queue_);
+    const uint64_t requests = interleave_requests_;
+    const bool ending = std::exchange(interleave_ending_, false);
     lock.unlock();
     size_t count;
     bool failed;
     {
       std::lock_guard write_lock(write_mutex_);
-      count = WriteBatch(batch, failed);
+      count = WriteBatch(batch, ending, failed);
     }
     lock.lock();
     done_ += count;
+    interleave_served_ = requests;
     if (flushers_ > 0) written_.notify_all();
     // Told once the batch counts as done, so that what the callback ends (a command whose reader
     // waits for its line, say) is not left waiting on this thread.
@@ -142,7 +171,7 @@ void TraceWriter::Run() {
   }
 }
 
-size_t TraceWriter::WriteBatch(std::vector<Record>& batch, bool& first_failure) {
+size_t TraceWriter::WriteBatch(std::vector<Record>& batch, bool ending, bool& first_failure) {
   const size_t count = batch.size();
   first_failure = false;
   bool writing;
@@ -150,16 +179,31 @@ size_t TraceWriter::WriteBatch(std::vector<Record>& batch, bool& first_failure) 
     std::lock_guard lock(mutex_);
     writing = !error_;
   }
+  if (!writing && interleaved_) {
+    // Dropped, so that nobody who writes to the source waits on it once nothing is written.
+    interleaved_(nullptr, true);
+  }
   if (writing) {
     buffer_.clear();
     line_ends_.clear();
+    // The stream's lock from before the source is read until its lines and the batch's are out,
+    // so nothing else comes between what was printed before these records and the records.
+    if (interleaved_) {
+      flockfile(stream_);
+      interleaved_(&buffer_, ending || count > 0);
+      for (size_t end = buffer_.find('\n'); end != std::string::npos;
+           end = buffer_.find('\n', end + 1)) {
+        line_ends_.push_back(end + 1);
+      }
+    }
     for (const Record& record : batch) {
       buffer_ += FormatRecord(format_, record);
       buffer_ += '\n';
       line_ends_.push_back(buffer_.size());
     }
     int error = 0;
-    if (!WriteOut(error)) first_failure = NoteFailure(error);
+    if (!buffer_.empty() && !WriteOut(error)) first_failure = NoteFailure(error);
+    if (interleaved_) funlockfile(stream_);
   }
   if (written_hook_) written_hook_(batch);
   batch.clear();

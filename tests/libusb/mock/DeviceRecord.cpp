@@ -126,6 +126,7 @@ DeviceRecord MakeRecord(const DeviceSpec& spec) {
       "A: idVendor={vendor:04x}\\n\n"
       "A: idProduct={product:04x}\\n\n"
       "A: dev=189:{minor}\\n\n"
+      "{names}"
       "H: descriptors={hex}\n",
       fmt::arg("syspath", record.syspath), fmt::arg("node", record.node),
       fmt::arg("address", spec.address), fmt::arg("minor", spec.address - 1),
@@ -133,6 +134,12 @@ DeviceRecord MakeRecord(const DeviceSpec& spec) {
       fmt::arg("configuration", spec.active_configuration > 0
                                     ? fmt::format("{}\\n", spec.active_configuration)
                                     : std::string()),
+      fmt::arg(
+          "names",
+          (spec.manufacturer.empty() ? std::string()
+                                     : fmt::format("A: manufacturer={}\\n\n", spec.manufacturer)) +
+              (spec.product.empty() ? std::string()
+                                    : fmt::format("A: product={}\\n\n", spec.product))),
       fmt::arg("hex", EncodeHex(descriptors)));
   for (size_t number = 0; number < spec.interfaces.size(); ++number) {
     if (!spec.interfaces[number].kernel_driver.empty()) {

@@ -28,6 +28,9 @@ class TraceFormat {
 std::unique_ptr<TraceFormat> MakeTextFormat();
 std::unique_ptr<TraceFormat> MakeJsonFormat();
 
+// A JSON string of bytes: each byte 0x80 to 0xFF as the code point of the same value.
+std::string JsonString(std::string_view bytes);
+
 // Shared by both forms.
 // A registration's line for each device, joined by '\n'.
 std::string RegistrationLines(

@@ -10,6 +10,10 @@
 // writing to the same pipe cannot land inside one. What the add-on or a child prints after an
 // effect stays after its line: such effects are handed over with PostAndWait.
 //
+// Other lines that must reach the stream among the records (standard output captured in JSON mode)
+// come from an interleaved source, which the writer reads before each batch, under the stream's
+// lock, so that what was printed before an effect was handed over comes before its line.
+//
 // The first write that fails (a full disk, a reader that closed the pipe) ends the writing: later
 // lines are dropped, and the failure callback runs once, on the writer's thread, so the host can
 // end its run.
@@ -33,6 +37,10 @@ class TraceWriter {
  public:
   // Runs on the writer's thread after a batch has been written, with its records in order.
   using WrittenHook = std::function<void(const std::vector<Record>&)>;
+  // Appends the whole lines it holds, each with its newline, to `lines`; or drops them when
+  // `lines` is null, once the trace can no longer be written. `ending`: a line still unfinished is
+  // ended too, since records follow (or the source is read for the last time).
+  using Interleaved = std::function<void(std::string* lines, bool ending)>;
 
   // The stream and the format stay the caller's, and outlive the writer. `failed` runs without the
   // writer's locks held.
@@ -51,6 +59,12 @@ class TraceWriter {
   // over after this is written on the caller's thread, so nothing is lost in a teardown.
   void Close();
 
+  // The source read before each batch, on the writing thread; null to stop reading one.
+  void SetInterleaved(Interleaved interleaved);
+  // Any thread: has the writer read the interleaved source now, records or not, and returns once
+  // it has. After Close the caller reads it itself.
+  void WriteInterleaved(bool ending);
+
   // The reason (strerror) the first failed write gave, if one did.
   std::optional<std::string> Failure() const;
   // Records a failure found by the caller (the stream's final close, say), as a write's would be.
@@ -64,7 +78,8 @@ class TraceWriter {
   // Formats and writes `batch`, then frees it, and says how many records it held and whether the
   // writing failed for the first time; the writer's thread, or a caller after Close, with
   // write_mutex_ held.
-  size_t WriteBatch(std::vector<Record>& batch, bool& first_failure);
+  // `ending` is passed to the interleaved source; a batch with records always ends its lines.
+  size_t WriteBatch(std::vector<Record>& batch, bool ending, bool& first_failure);
   // False on failure, with `error` set.
   bool WriteOut(int& error);
   // Notes the failure under the lock; true if it is the first.
@@ -83,6 +98,9 @@ class TraceWriter {
   uint64_t posted_ = 0;
   uint64_t done_ = 0;
   int flushers_ = 0;
+  uint64_t interleave_requests_ = 0;  // WriteInterleaved's calls, and how many were served
+  uint64_t interleave_served_ = 0;
+  bool interleave_ending_ = false;  // one of the requests not yet served ends the lines
   bool sleeping_ = false;
   bool stopping_ = false;
   bool closed_ = false;
@@ -92,6 +110,7 @@ class TraceWriter {
   std::mutex write_mutex_;
   std::string buffer_;
   std::vector<size_t> line_ends_;
+  Interleaved interleaved_;
   std::thread thread_;
 };
 

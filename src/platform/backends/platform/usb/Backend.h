@@ -24,6 +24,10 @@ class BackendDevice {
   // A stable name for traces, unique on its bus while the device is present.
   virtual const std::string& Name() const = 0;
   virtual const DeviceDescriptor& Descriptor() const = 0;
+  // The device's own names, where the backend can read them without opening the device (so a
+  // listing shows them for one the user may not open); empty otherwise.
+  virtual std::string Manufacturer() const { return {}; }
+  virtual std::string Product() const { return {}; }
   // B_OK when the device could be opened for use.
   virtual status_t Open() = 0;
   // Makes configurations[index] active.

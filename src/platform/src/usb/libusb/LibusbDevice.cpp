@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -54,6 +55,26 @@ libusb_device* SameDeviceIn(libusb_context* context, libusb_device* device) {
   return same;
 }
 
+// The kernel's name for the device in sysfs: "usb1" for a root hub, "1-2.4" behind one.
+std::string SysfsName(libusb_device* device) {
+  uint8 ports[8];
+  const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
+  const int bus = libusb_get_bus_number(device);
+  if (depth <= 0) return fmt::format("usb{}", bus);
+  std::string name = fmt::format("{}-{}", bus, ports[0]);
+  for (int i = 1; i < depth; ++i) name += fmt::format(".{}", ports[i]);
+  return name;
+}
+
+// A string attribute of the device in sysfs, which anyone may read: the names come without
+// opening the device, so a listing shows them for a device the user may not open.
+std::string SysfsAttribute(const std::string& device, const char* attribute) {
+  std::ifstream file(fmt::format("/sys/bus/usb/devices/{}/{}", device, attribute));
+  std::string value;
+  std::getline(file, value);
+  return value;
+}
+
 }  // namespace
 
 std::string LibusbDeviceName(libusb_device* device) {
@@ -84,6 +105,9 @@ status_t LibusbDevice::ReadDescriptors() {
   if (result != LIBUSB_SUCCESS) return StatusFromError(result);
   descriptor_.vendor_id = device.idVendor;
   descriptor_.product_id = device.idProduct;
+  const std::string sysfs_name = SysfsName(device_);
+  manufacturer_ = SysfsAttribute(sysfs_name, "manufacturer");
+  product_ = SysfsAttribute(sysfs_name, "product");
   for (uint8 index = 0; index < device.bNumConfigurations; ++index) {
     libusb_config_descriptor* config = nullptr;
     result = libusb_get_config_descriptor(device_, index, &config);

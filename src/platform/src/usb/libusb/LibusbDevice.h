@@ -43,6 +43,8 @@ class LibusbDevice final : public BackendDevice {
 
   const std::string& Name() const override { return name_; }
   const DeviceDescriptor& Descriptor() const override { return descriptor_; }
+  std::string Manufacturer() const override { return manufacturer_; }
+  std::string Product() const override { return product_; }
   status_t Open() override;
   status_t SetConfiguration(uint32 index) override;
   status_t ControlTransfer(uint8 request_type, uint8 request, uint16 value, uint16 index,
@@ -68,6 +70,8 @@ class LibusbDevice final : public BackendDevice {
   libusb_device* const device_;
   const std::string name_;
   DeviceDescriptor descriptor_;
+  std::string manufacturer_;  // from sysfs; empty when it has none
+  std::string product_;
   status_t descriptor_status_;
 
   libusb_context* context_ = nullptr;       // the device's own; set once, by Open

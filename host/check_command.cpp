@@ -1,0 +1,82 @@
+#include "check_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "file_text.h"
+#include "live_boot.h"
+#include "script/lexer.h"
+#include "settings_check.h"
+
+namespace {
+
+std::string Placement(const settings_check::Button& button) {
+  if (!button.code_read) {
+    return button.code_line == 0 ? "(no entry: taken as 0)"
+                                 : fmt::format("(line {}: not read, taken as 0)", button.code_line);
+  }
+  if (!button.takes_text || button.text_line == 0 || button.text_line == button.code_line) {
+    return fmt::format("(line {})", button.code_line);
+  }
+  return fmt::format("(line {}, text line {})", button.code_line, button.text_line);
+}
+
+}  // namespace
+
+int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
+  std::string path;
+  if (options.settings_file) {
+    path = *options.settings_file;
+  } else if (options.boot) {
+    path = SettingsFileIn(*options.boot).string();
+  } else if (const auto boot = DefaultLiveBoot()) {
+    path = SettingsFileIn(*boot).string();
+  } else {
+    err << "input_server: no settings file to check: give FILE or --boot DIR (HOME is not set)\n";
+    return kExitUsage;
+  }
+
+  std::string content;
+  std::string error;
+  if (path == "-") {
+    path = "<stdin>";
+    if (!ReadAll(STDIN_FILENO, content)) error = std::strerror(errno);
+  } else {
+    ReadWholeFile(path, content, error);
+  }
+  if (!error.empty()) {
+    err << fmt::format("input_server: cannot read the settings file {}: {}\n", path, error);
+    return kExitUsage;
+  }
+
+  const settings_check::Report report = settings_check::Check(content);
+  if (options.verbosity != Verbosity::kQuiet) {
+    out << path << '\n';
+    for (int index = 0; index < kButtonCount; ++index) {
+      const settings_check::Button& button = report.buttons[index];
+      std::string line = fmt::format("button {}  code {:<3} {}", index, button.code,
+                                     settings_check::ActionWords(button.code));
+      if (button.takes_text) line += " " + script::Quote(button.text);
+      out << line << "  " << Placement(button) << '\n';
+    }
+  }
+  for (const settings_check::Warning& warning : report.warnings) {
+    if (warning.line > 0) {
+      out << fmt::format("{}:{}: warning: {}\n", path, warning.line, warning.message);
+    } else {
+      out << fmt::format("{}: warning: {}\n", path, warning.message);
+    }
+  }
+  if (options.verbosity != Verbosity::kQuiet) {
+    out << (report.warnings.empty() ? std::string("no warnings\n")
+                                    : fmt::format("{} warning{}\n", report.warnings.size(),
+                                                  report.warnings.size() == 1 ? "" : "s"));
+  }
+  out.flush();
+  return report.warnings.empty() ? kExitSuccess : kExitFailure;
+}

@@ -1,0 +1,68 @@
+#include "live_notes.h"
+
+#include <fmt/format.h>
+
+#include "device_verdict.h"
+#include "file_text.h"
+#include "live_boot.h"
+#include "notes.h"
+#include "recording/DeviceListing.h"
+#include "settings_check.h"
+#include "usbRoster/mouse_rules.h"
+
+namespace live_notes {
+
+void NoteDevices(platform::usb::Backend& bus, const char* permission_fix) {
+  NoteDevices(platform::usb::SurveyDevices(bus), permission_fix);
+}
+
+void NoteDevices(const std::vector<platform::usb::SurveyedDevice>& devices,
+                 const char* permission_fix) {
+  int mice = 0;
+  for (const platform::usb::SurveyedDevice& device : devices) {
+    const platform::usb::DeviceListing& listing = device.listing;
+    const DeviceVerdict verdict = JudgeDevice(device, permission_fix);
+    const std::string named =
+        fmt::format("{} ({:04x}:{:04x})", listing.name, listing.vendor_id, listing.product_id);
+    if (verdict.taken) {
+      ++mice;
+      notes::Detail(fmt::format("{}: {}", named, verdict.reason));
+    } else if (device.open_status == B_PERMISSION_DENIED && IsAcceptedVendor(listing.vendor_id)) {
+      // Only the vendors the add-on reads matter: other devices are not the user's to open.
+      notes::Note(fmt::format("{} may be a wheel mouse, but {}; fix: {}", named, verdict.reason,
+                              verdict.fix));
+    } else {
+      notes::Detail(fmt::format("{}: {}", named, verdict.reason));
+    }
+  }
+  if (mice == 0) {
+    notes::Note(
+        "no wheel mouse found; waiting for one to be plugged in (input_server devices says what "
+        "each device is)");
+  }
+}
+
+void NoteSettings(const std::string& boot, bool reread) {
+  const std::string path = SettingsFileIn(boot).string();
+  std::string content;
+  std::string error;
+  if (!ReadWholeFile(path, content, error)) {
+    notes::Note(fmt::format("{}no settings file {} ({}): every button does nothing",
+                            reread ? "settings re-read: " : "", path, error));
+    return;
+  }
+  const size_t warnings = settings_check::Check(content).warnings.size();
+  const std::string counted = warnings == 0
+                                  ? std::string()
+                                  : fmt::format(" ({} warning{}; input_server check {} shows them)",
+                                                warnings, warnings == 1 ? "" : "s", path);
+  if (reread) {
+    notes::Note(fmt::format("settings re-read from {}{}", path, counted));
+  } else if (warnings > 0) {
+    notes::Note(fmt::format("settings from {}{}", path, counted));
+  } else {
+    notes::Detail(fmt::format("settings from {}", path));
+  }
+}
+
+}  // namespace live_notes

@@ -1,0 +1,16 @@
+// What the host says on standard error besides its errors, as -q and -v ask: a note (on by
+// default, off with -q) or a detail (only with -v). Each is one line, "input_server: ...".
+#pragma once
+
+#include <string_view>
+
+#include "options.h"
+
+namespace notes {
+
+void SetVerbosity(Verbosity verbosity);
+// Any thread.
+void Note(std::string_view text);
+void Detail(std::string_view text);
+
+}  // namespace notes
