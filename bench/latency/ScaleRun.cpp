@@ -6,34 +6,11 @@
 
 #include <sched.h>
 
+#include "support/FeederPriority.h"
 #include "support/Pacer.h"
 
 namespace bench {
 namespace {
-
-// The feeder plays the bus, which is never late: while it feeds it runs real-time, above the
-// readers, when the process may (as root), so that the rest of a busy machine cannot delay the
-// offered load. Restored before any thread under test could inherit it.
-class FeederPriority {
- public:
-  FeederPriority() {
-    sched_param param{};
-    param.sched_priority = kFeederPriority;
-    raised_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-  }
-  ~FeederPriority() {
-    if (!raised_) return;
-    sched_param param{};
-    sched_setscheduler(0, SCHED_OTHER, &param);
-  }
-  FeederPriority(const FeederPriority&) = delete;
-  FeederPriority& operator=(const FeederPriority&) = delete;
-
-  static constexpr int kFeederPriority = 10;  // readers run at 5
-
- private:
-  bool raised_;
-};
 
 // One round: `beats` beats at `rate`, every line sending one report per beat, each stamped with its
 // beat's due time. The feeder (this thread) runs on its own CPU while it feeds.

@@ -30,6 +30,7 @@
 #include "platform/control/Backends.h"
 #include "platform/uinput/FrameDelivery.h"
 #include "support/BenchPlatform.h"
+#include "support/FeederPriority.h"
 #include "support/MotionTag.h"
 #include "support/Percentiles.h"
 #include "support/ProcessStats.h"
@@ -206,27 +207,6 @@ Placement Place(int tested_count) {
                    " CPUs, the feeder and the collector on one CPU each besides";
   return placement;
 }
-
-// The feeder plays the mice, which are never late: while it feeds it runs real-time, above the
-// readers, when the process may (as root). Put back before any thread can inherit it.
-class FeederPriority {
- public:
-  FeederPriority() {
-    sched_param param{};
-    param.sched_priority = kFeederPriority;
-    raised_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-  }
-  ~FeederPriority() {
-    if (!raised_) return;
-    sched_param param{};
-    sched_setscheduler(0, SCHED_OTHER, &param);
-  }
-  bool Raised() const { return raised_; }
-  static constexpr int kFeederPriority = 10;
-
- private:
-  bool raised_ = false;
-};
 
 // One round: `beats` beats at `rate`, one report to every mouse per beat.
 template <typename PathType>
