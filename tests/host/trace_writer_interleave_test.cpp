@@ -15,29 +15,15 @@
 #include "host_test_support.h"
 #include "trace/trace_format.h"
 #include "trace/trace_writer.h"
+#include "trace_writer_support.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-const trace::TraceFormat& Text() {
-  static const std::unique_ptr<trace::TraceFormat> format = trace::MakeTextFormat();
-  return *format;
-}
-
-trace::Record Workspace(int index) {
-  return trace::record::WorkspaceActivated{index};
-}
-
-std::string Contents(std::FILE* stream) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t count; (count = ::pread(fileno(stream), buffer, sizeof buffer,
-                                       static_cast<off_t>(text.size()))) > 0;) {
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  return text;
-}
+using trace_writer_test::Contents;
+using trace_writer_test::Text;
+using trace_writer_test::Workspace;
 
 // A source that holds what the test gives it and notes how each read went.
 class FakeSource {

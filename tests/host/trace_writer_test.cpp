@@ -21,30 +21,15 @@
 #include "platform/InputServerDevice.h"
 #include "trace/trace_format.h"
 #include "trace/trace_writer.h"
+#include "trace_writer_support.h"
 
 namespace {
 
 constexpr int kLines = 100000;
 
-const trace::TraceFormat& Text() {
-  static const std::unique_ptr<trace::TraceFormat> format = trace::MakeTextFormat();
-  return *format;
-}
-
-trace::Record Workspace(int index) {
-  return trace::record::WorkspaceActivated{index};
-}
-
-// What `stream` holds from its start.
-std::string Contents(std::FILE* stream) {
-  std::string text;
-  char buffer[65536];
-  for (ssize_t count; (count = ::pread(fileno(stream), buffer, sizeof buffer,
-                                       static_cast<off_t>(text.size()))) > 0;) {
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  return text;
-}
+using trace_writer_test::Contents;
+using trace_writer_test::Text;
+using trace_writer_test::Workspace;
 
 // Every line is a trace line "workspace N" or another writer's "index: N"; counts each kind.
 struct LineCounts {
