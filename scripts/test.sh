@@ -6,4 +6,18 @@ preset="${1:-default}"
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+if ctest --preset "$preset"; then exit 0; fi
+
+# The failures' own output again, last, where a reader of only the log's end still sees it.
+log="build/$preset/Testing/Temporary/LastTest.log"
+failed="build/$preset/Testing/Temporary/LastTestsFailed.log"
+if [[ -f "$log" && -f "$failed" ]]; then
+  while IFS=: read -r _ name; do
+    echo "=== output of $name"
+    awk -v name="$name" '
+      $0 ~ "Testing: " name "$" { on = 1 }
+      on { print }
+      on && index($0, "\"" name "\" end time") { exit }' "$log" | tail -n 80
+  done < "$failed"
+fi
+exit 1
