@@ -37,10 +37,6 @@ std::string WhatToString(uint32 what) {
   return text;
 }
 
-BMessage::BMessage() = default;
-
-BMessage::BMessage(uint32 what_code) : what(what_code) {}
-
 BMessage::BMessage(const BMessage& other) {
   CopyFrom(other);
 }
@@ -51,10 +47,6 @@ BMessage& BMessage::operator=(const BMessage& other) {
     CopyFrom(other);
   }
   return *this;
-}
-
-BMessage::~BMessage() {
-  ReleaseStores();
 }
 
 void BMessage::ReleaseStores() {
@@ -106,7 +98,7 @@ uint32 BMessage::StoreText(std::string_view bytes) {
   return offset;
 }
 
-BMessage::Field& BMessage::Append(const char* name, FieldType type) {
+BMessage::Field& BMessage::AppendGrowing(const char* name, size_t length, FieldType type) {
   if (field_count_ == field_capacity_) {
     Field* grown = new Field[2 * field_capacity_];
     std::copy_n(fields_, field_count_, grown);
@@ -114,15 +106,11 @@ BMessage::Field& BMessage::Append(const char* name, FieldType type) {
     fields_ = grown;
     field_capacity_ *= 2;
   }
-  const std::string_view field_name = name != nullptr ? name : "";
   Field& field = fields_[field_count_++];
-  field.name_offset = StoreText(field_name);
-  field.name_length = static_cast<uint32>(field_name.size());
+  field.name_offset = StoreText(std::string_view(name != nullptr ? name : "", length));
+  field.name_length = static_cast<uint32>(length);
   field.text_offset = text_size_;
   field.text_length = 0;
-  field.integer = 0;
-  field.values[0] = field.values[1] = 0;
-  field.values[2] = field.values[3] = -1;
   field.type = type;
   return field;
 }
@@ -135,26 +123,6 @@ std::string_view BMessage::TextOf(const Field& field) const {
   return {text_ + field.text_offset, field.text_length};
 }
 
-status_t BMessage::AddInt8(const char* name, int8 value) {
-  Append(name, FieldType::kInt8).integer = value;
-  return B_OK;
-}
-
-status_t BMessage::AddInt32(const char* name, int32 value) {
-  Append(name, FieldType::kInt32).integer = value;
-  return B_OK;
-}
-
-status_t BMessage::AddInt64(const char* name, int64 value) {
-  Append(name, FieldType::kInt64).integer = value;
-  return B_OK;
-}
-
-status_t BMessage::AddFloat(const char* name, float value) {
-  Append(name, FieldType::kFloat).values[0] = value;
-  return B_OK;
-}
-
 status_t BMessage::AddString(const char* name, const char* value) {
   return AddString(name, std::string_view(value != nullptr ? value : ""));
 }
@@ -163,11 +131,6 @@ status_t BMessage::AddString(const char* name, std::string_view value) {
   Field& field = Append(name, FieldType::kString);
   field.text_offset = StoreText(value);
   field.text_length = static_cast<uint32>(value.size());
-  return B_OK;
-}
-
-status_t BMessage::AddBool(const char* name, bool value) {
-  Append(name, FieldType::kBool).integer = value ? 1 : 0;
   return B_OK;
 }
 
@@ -280,8 +243,17 @@ FieldView BMessage::FieldAt(int32 index) const {
   FieldView view;
   view.name = NameOf(field);
   view.type = field.type;
-  view.integer = field.integer;
   const float* v = field.values;
+  switch (field.type) {
+    case FieldType::kInt8:
+    case FieldType::kInt32:
+    case FieldType::kInt64:
+    case FieldType::kBool:
+      view.integer = field.integer;
+      break;
+    default:
+      break;
+  }
   if (field.type == FieldType::kFloat) view.real = v[0];
   if (field.type == FieldType::kString) view.text = TextOf(field);
   if (field.type == FieldType::kRect) view.rect = BRect(v[0], v[1], v[2], v[3]);

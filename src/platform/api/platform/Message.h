@@ -5,6 +5,7 @@
 // heap only for unusually large messages.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,19 +46,38 @@ class BMessage {
  public:
   uint32 what = 0;
 
-  BMessage();
-  explicit BMessage(uint32 what);
+  BMessage() = default;
+  explicit BMessage(uint32 what_code) : what(what_code) {}
   BMessage(const BMessage& other);
   BMessage& operator=(const BMessage& other);
-  ~BMessage();
+  ~BMessage() {
+    if (fields_ != inline_fields_ || text_ != inline_text_) ReleaseStores();
+  }
 
-  status_t AddInt8(const char* name, int8 value);
-  status_t AddInt32(const char* name, int32 value);
-  status_t AddInt64(const char* name, int64 value);
-  status_t AddFloat(const char* name, float value);
+  // The number fields are added inline: every event is built from a few of them, and a name
+  // given as a literal is then copied without measuring it at run time.
+  status_t AddInt8(const char* name, int8 value) {
+    Append(name, FieldType::kInt8).integer = value;
+    return B_OK;
+  }
+  status_t AddInt32(const char* name, int32 value) {
+    Append(name, FieldType::kInt32).integer = value;
+    return B_OK;
+  }
+  status_t AddInt64(const char* name, int64 value) {
+    Append(name, FieldType::kInt64).integer = value;
+    return B_OK;
+  }
+  status_t AddFloat(const char* name, float value) {
+    Append(name, FieldType::kFloat).values[0] = value;
+    return B_OK;
+  }
+  status_t AddBool(const char* name, bool value) {
+    Append(name, FieldType::kBool).integer = value ? 1 : 0;
+    return B_OK;
+  }
   status_t AddString(const char* name, const char* value);
   status_t AddString(const char* name, std::string_view value);
-  status_t AddBool(const char* name, bool value);
   status_t AddRect(const char* name, BRect value);
 
   // Each finds the first field of that name; B_NAME_NOT_FOUND, or B_BAD_TYPE when it has another
@@ -88,13 +108,16 @@ class BMessage {
   // A field is a few plain words; its name and, for a string, its value live in the message's
   // text store. Both stores start inside the message and move to the heap only for unusually large
   // messages, so building an event costs the message's own allocation and a few copies of bytes.
+  // Only the value of the field's type is set.
   struct Field {
     uint32 name_offset;
     uint32 name_length;
     uint32 text_offset;
     uint32 text_length;
-    int64 integer;    // int8, int32, int64 and bool
-    float values[4];  // a float in values[0]; a rect as left, top, right, bottom
+    union {
+      int64 integer;    // int8, int32, int64 and bool
+      float values[4];  // a float in values[0]; a rect as left, top, right, bottom
+    };
     FieldType type;
   };
   struct StoredSpecifier {
@@ -106,7 +129,23 @@ class BMessage {
   static constexpr uint32 kInlineFields = 8;
   static constexpr uint32 kInlineText = 192;
 
-  Field& Append(const char* name, FieldType type);
+  Field& Append(const char* name, FieldType type) {
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (field_count_ == field_capacity_ || length > text_capacity_ - text_size_) [[unlikely]] {
+      return AppendGrowing(name, length, type);
+    }
+    Field& field = fields_[field_count_++];
+    field.name_offset = text_size_;
+    field.name_length = static_cast<uint32>(length);
+    if (length > 0) std::memcpy(text_ + text_size_, name, length);
+    text_size_ += static_cast<uint32>(length);
+    field.text_offset = text_size_;
+    field.text_length = 0;
+    field.type = type;
+    return field;
+  }
+  // Append when a store has to grow first.
+  Field& AppendGrowing(const char* name, size_t length, FieldType type);
   // Copies the bytes into the text store and returns where they start.
   uint32 StoreText(std::string_view bytes);
   const Field* Find(const char* name, FieldType type, status_t* status) const;
