@@ -173,6 +173,9 @@ void HandOffTarget::Line::Loop() {
 void HandOffTarget::Line::Send(uint64 sequence, int64 due_nanos) {
   trace_->StampDue(due_nanos);
   std::lock_guard lock(mutex_);
+  // Bounded like the simulated mouse, so that a thread that falls behind loses items here too
+  // and both sides count their losses alike.
+  if (queue_.size() >= BusTarget::kEndpointCapacity) return;
   queue_.push_back(sequence);
   changed_.notify_all();
 }

@@ -84,7 +84,7 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
     const Outcome& b = pair.baseline;
     all_sound = all_sound && a.Sound() && a.Delivered();
     std::printf(
-        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %.0f (%.0f) | %llu | %llu | %.1f (%.1f) "
+        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %.0f (%.0f) | %llu (%llu) | %llu | %.1f (%.1f) "
         "| %.1f (%.1f) | %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) | %.2f (%.2f) "
         "| %s | %s |\n",
         count, count * rate, a.AchievedRate(), b.AchievedRate(),
@@ -92,7 +92,7 @@ bool PrintScale(const std::vector<int>& mice, int rate, double seconds, int roun
         static_cast<unsigned long long>(b.totals.beats_behind),
         static_cast<double>(a.totals.worst_lag_nanos) / 1e3,
         static_cast<double>(b.totals.worst_lag_nanos) / 1e3,
-        static_cast<unsigned long long>(a.Lost()),
+        static_cast<unsigned long long>(a.Lost()), static_cast<unsigned long long>(b.Lost()),
         static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
         b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
         a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
@@ -134,12 +134,12 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
     const double readers = a.CpuMillisPerThousand(a.totals.consumers.cpu_nanos);
     const double hand_off = b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos);
     std::printf(
-        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %llu | %llu | %.1f (%.1f) | %.1f (%.1f) "
+        "| %d | %d | %.0f (%.0f) | %llu (%llu) | %llu (%llu) | %llu | %.1f (%.1f) | %.1f (%.1f) "
         "| %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.3f | %.2f (%.2f) | %s |\n",
         count, count * rate, a.AchievedRate(), b.AchievedRate(),
         static_cast<unsigned long long>(a.totals.beats_behind),
         static_cast<unsigned long long>(b.totals.beats_behind),
-        static_cast<unsigned long long>(a.Lost()),
+        static_cast<unsigned long long>(a.Lost()), static_cast<unsigned long long>(b.Lost()),
         static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
         b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
         a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
