@@ -30,9 +30,16 @@ cmake --build --preset release >&2
 bin=build/release/bin
 figures=build/release/bench-figures.md
 
+# A run that misses its bar says so in its table and exits non-zero; the rest still run, and the
+# script's own status says that one failed.
+failed="$(mktemp)"
+trap 'rm -f "$failed"' EXIT
 run() {
   echo "== $*" >&2
-  "$@"
+  if ! "$@"; then
+    echo "$(basename "$1")" >>"$failed"
+    echo "== failed: $*" >&2
+  fi
 }
 
 {
@@ -62,3 +69,7 @@ run() {
   fi
   run "$bin/scrollwick_endurance" --seconds "$endurance_seconds" --table
 } | tee "$figures"
+if [ -s "$failed" ]; then
+  echo "bench.sh: these runs missed their bar: $(sort -u "$failed" | tr '\n' ' ')" >&2
+  exit 1
+fi
