@@ -107,13 +107,17 @@ LexedLine LexLine(std::string_view line) {
   }
 }
 
-std::string SpellWord(std::string_view text) {
-  bool bare = !text.empty();
+bool IsBareWord(std::string_view text) {
+  if (text.empty()) return false;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7f || c == '"' || c == '#' || c == '\\') bare = false;
+    if (byte <= 0x20 || byte >= 0x7f || c == '"' || c == '#' || c == '\\') return false;
   }
-  return bare ? std::string(text) : Quote(text);
+  return true;
+}
+
+std::string SpellWord(std::string_view text) {
+  return IsBareWord(text) ? std::string(text) : Quote(text);
 }
 
 std::string MentionWord(std::string_view text) {

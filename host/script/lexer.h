@@ -26,6 +26,8 @@ LexedLine LexLine(std::string_view line);
 
 // A word as the script would spell it: bare when that reads back the same, else quoted.
 std::string SpellWord(std::string_view text);
+// Whether SpellWord writes the text as it is, without quotes.
+bool IsBareWord(std::string_view text);
 // A word as an error message names it: as SpellWord spells it, but of a long word only its first
 // kMentionLimit bytes, followed by "...", so that a huge bad word does not make a huge message.
 inline constexpr size_t kMentionLimit = 64;

@@ -1,5 +1,6 @@
 // The trace for people: the kind in a column of its own, then what happened, with texts quoted the
 // way a scenario script writes them.
+#include <charconv>
 #include <variant>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 namespace trace {
 namespace {
 
+using script::IsBareWord;
 using script::Quote;
 using script::SpellWord;
 
@@ -18,32 +20,51 @@ std::string Row(std::string_view kind, std::string_view rest) {
   return fmt::format("{:<10}{}", kind, rest);
 }
 
-std::string FieldValue(const FieldView& field) {
+void AppendFieldValue(std::string& out, const FieldView& field) {
   switch (field.type) {
     case FieldType::kInt8:
     case FieldType::kInt32:
-    case FieldType::kInt64:
-      return std::to_string(field.integer);
+    case FieldType::kInt64: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, field.integer).ptr;
+      out.append(digits, end);
+      return;
+    }
     case FieldType::kFloat:
-      return FloatText(field.real);
+      out += FloatText(field.real);
+      return;
     case FieldType::kString:
-      return Quote(field.text);
+      out += Quote(field.text);
+      return;
     case FieldType::kBool:
-      return field.integer != 0 ? "true" : "false";
+      out += field.integer != 0 ? "true" : "false";
+      return;
     case FieldType::kRect:
-      break;
+      out += fmt::format("({},{},{},{})", FloatText(field.rect.left), FloatText(field.rect.top),
+                         FloatText(field.rect.right), FloatText(field.rect.bottom));
+      return;
   }
-  return fmt::format("({},{},{},{})", FloatText(field.rect.left), FloatText(field.rect.top),
-                     FloatText(field.rect.right), FloatText(field.rect.bottom));
 }
 
-// Every field as " name=value", in message order.
-std::string Fields(const BMessage& message) {
-  std::string fields;
+// Every field as " name=value", in message order. Pointer events are most of a trace, so their
+// lines are built in place, without a string per field.
+void AppendFields(std::string& out, const BMessage& message) {
   for (int32 i = 0; i < message.CountFields(); ++i) {
     const FieldView field = message.FieldAt(i);
-    fields += fmt::format(" {}={}", SpellWord(field.name), FieldValue(field));
+    out += ' ';
+    if (IsBareWord(field.name)) {
+      out += field.name;
+    } else {
+      out += Quote(field.name);
+    }
+    out += '=';
+    AppendFieldValue(out, field);
   }
+}
+
+std::string Fields(const BMessage& message) {
+  std::string fields;
+  AppendFields(fields, message);
   return fields;
 }
 
@@ -63,7 +84,11 @@ class TextFormat final : public TraceFormat {
   }
 
   std::string Event(const BMessage& message) const override {
-    return Row("event", WhatToString(message.what) + Fields(message));
+    std::string line = "event     ";  // the kind in its column, as Row pads it
+    line.reserve(96);
+    line += WhatToString(message.what);
+    AppendFields(line, message);
+    return line;
   }
 
   std::string operator()(const platform::effect::FileWrite& write) const {
