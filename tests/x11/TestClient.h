@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SupportDefs.h"
 #include "platform/x11/Ewmh.h"
 #include "platform/x11/XConnection.h"
 
@@ -29,6 +30,24 @@ struct WindowSpec {
   int x = 100, y = 100;
   unsigned width = 300, height = 200;
 };
+
+// The teams the tests' windows claim: beyond any real process id, so they exist only here.
+inline constexpr team_id kEditor = 5000001;
+inline constexpr team_id kBrowser = 5000002;
+inline constexpr team_id kPanel = 5000003;
+
+// A dock along the top of the screen, as a desktop's panel is.
+inline WindowSpec PanelWindow() {
+  return {.title = "panel",
+          .instance = "tint2",
+          .class_name = "Tint2",
+          .pid = kPanel,
+          .dock = true,
+          .x = 0,
+          .y = 0,
+          .width = 1280,
+          .height = 30};
+}
 
 class TestClient {
  public:

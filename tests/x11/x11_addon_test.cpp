@@ -12,10 +12,7 @@
 namespace x11_testing {
 namespace {
 
-constexpr team_id kEditor = 5000001;  // beyond any real process id: these teams exist only here
-constexpr team_id kBrowser = 5000002;
-constexpr team_id kPanel = 5000003;
-constexpr team_id kViewer = 5000004;
+constexpr team_id kViewer = 5000004;  // one more of the tests' own teams
 
 TEST_F(XAddonTest, WorkspaceButtonsStepBothWaysAndStopAtBothEnds) {
   Assign(0, ACTION_NEXT_WORKSPACE);
@@ -50,15 +47,7 @@ TEST_F(XAddonTest, MinimisesTheActiveApplication) {
 }
 
 TEST_F(XAddonTest, MinimisesAllButTheDock) {
-  const Window panel = client->Open({.title = "panel",
-                                     .instance = "tint2",
-                                     .class_name = "Tint2",
-                                     .pid = kPanel,
-                                     .dock = true,
-                                     .x = 0,
-                                     .y = 0,
-                                     .width = 1280,
-                                     .height = 30});
+  const Window panel = client->Open(PanelWindow());
   const Window notes = client->Open({.title = "notes", .pid = kEditor});
   const Window page =
       client->Open({.title = "page", .class_name = "firefox", .pid = kBrowser, .x = 400});

@@ -13,9 +13,6 @@
 namespace x11_testing {
 namespace {
 
-constexpr team_id kEditor = 5000001;  // beyond any real process id: these teams exist only here
-constexpr team_id kBrowser = 5000002;
-constexpr team_id kPanel = 5000003;
 constexpr bigtime_t kReplyTimeout = 100000;
 
 TEST_F(XDesktopTest, StepsThroughWorkspacesAndStopsAtBothEnds) {
@@ -91,15 +88,7 @@ TEST_F(XDesktopTest, MinimisesEveryWindowOfTheActiveApplication) {
 }
 
 TEST_F(XDesktopTest, AProcessWithADockIsTheDeskbar) {
-  const Window panel = client->Open({.title = "panel",
-                                     .instance = "tint2",
-                                     .class_name = "Tint2",
-                                     .pid = kPanel,
-                                     .dock = true,
-                                     .x = 0,
-                                     .y = 0,
-                                     .width = 1280,
-                                     .height = 30});
+  const Window panel = client->Open(PanelWindow());
   const Window page = client->Open(
       {.title = "page", .instance = "Navigator", .class_name = "firefox", .pid = kBrowser});
   ASSERT_NE(panel, None);

@@ -16,31 +16,14 @@
 
 #include <fmt/format.h>
 
+#include "support/ResolvedIoctlData.h"
+
 namespace evdev_mock {
 namespace {
 
 constexpr int kEvdevVersion = 0x010001;
 
-// A resolved piece of the client's memory; the reference resolve hands out is ours to drop.
-class Resolved {
- public:
-  Resolved(UMockdevIoctlData* parent, size_t length) {
-    GError* error = nullptr;
-    data_ = umockdev_ioctl_data_resolve(parent, 0, length, &error);
-    if (error != nullptr) g_error_free(error);
-  }
-  ~Resolved() {
-    if (data_ != nullptr) g_object_unref(data_);
-  }
-  Resolved(const Resolved&) = delete;
-  Resolved& operator=(const Resolved&) = delete;
-
-  explicit operator bool() const { return data_ != nullptr; }
-  uint8_t* bytes() const { return data_->data; }
-
- private:
-  UMockdevIoctlData* data_ = nullptr;
-};
+using Resolved = testing_support::ResolvedIoctlData;
 
 // A bit mask of `codes` in `size` bytes, as the kernel lays one out (bit N of byte N / 8).
 std::vector<uint8_t> Bits(const std::vector<uint16_t>& codes, size_t size) {

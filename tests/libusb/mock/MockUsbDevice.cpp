@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "support/ResolvedIoctlData.h"
+
 namespace usb_mock {
 namespace {
 
@@ -30,31 +32,7 @@ constexpr uint8_t kRecipientMask = 0x1f;
 constexpr uint8_t kRecipientInterface = 0x01;
 constexpr uint8_t kDirectionIn = 0x80;
 
-// A resolved piece of the client's memory; the reference resolve hands out is ours to drop.
-class Resolved {
- public:
-  Resolved(UMockdevIoctlData* parent, size_t offset, size_t length) {
-    GError* error = nullptr;
-    data_ = umockdev_ioctl_data_resolve(parent, offset, length, &error);
-    if (error != nullptr) g_error_free(error);
-  }
-  ~Resolved() {
-    if (data_ != nullptr) g_object_unref(data_);
-  }
-  Resolved(const Resolved&) = delete;
-  Resolved& operator=(const Resolved&) = delete;
-
-  explicit operator bool() const { return data_ != nullptr; }
-  UMockdevIoctlData* get() const { return data_; }
-  UMockdevIoctlData* release() { return std::exchange(data_, nullptr); }
-  template <typename T>
-  T* as() const {
-    return reinterpret_cast<T*>(data_->data);
-  }
-
- private:
-  UMockdevIoctlData* data_ = nullptr;
-};
+using Resolved = testing_support::ResolvedIoctlData;
 
 }  // namespace
 

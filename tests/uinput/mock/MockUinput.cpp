@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "support/ResolvedIoctlData.h"
+
 namespace uinput_mock {
 
 namespace {
@@ -28,23 +30,7 @@ bool IsGetSysname(unsigned long request) {
   return _IOC_TYPE(request) == UINPUT_IOCTL_BASE && _IOC_NR(request) == _IOC_NR(UI_GET_SYSNAME(0));
 }
 
-class Resolved {
- public:
-  Resolved(UMockdevIoctlData* parent, size_t length) {
-    GError* error = nullptr;
-    data_ = umockdev_ioctl_data_resolve(parent, 0, length, &error);
-    if (error != nullptr) g_error_free(error);
-  }
-  ~Resolved() {
-    if (data_ != nullptr) g_object_unref(data_);
-  }
-  Resolved(const Resolved&) = delete;
-  Resolved& operator=(const Resolved&) = delete;
-  UMockdevIoctlData* get() const { return data_; }
-
- private:
-  UMockdevIoctlData* data_ = nullptr;
-};
+using Resolved = testing_support::ResolvedIoctlData;
 
 void Check(gboolean ok, GError* error, const char* what) {
   if (ok) return;
