@@ -4,7 +4,7 @@
 # build/release/bench-figures.md). Google Benchmark's own output goes to
 # build/release/bench-report-cost.log.
 #
-#   scripts/bench.sh           the figures as recorded, about five minutes
+#   scripts/bench.sh           the figures as recorded, about six to seven minutes
 #   scripts/bench.sh --quick   short runs, about a minute, to see that everything works
 set -euo pipefail
 cd "$(dirname "$0")/.."
