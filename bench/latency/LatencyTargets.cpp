@@ -20,27 +20,27 @@ void Trace::StampDue(int64 due) {
   ++sent_count_;
 }
 
-void Trace::StampReceived(uint32 sequence, int64 now) {
+void Arrivals::Stamp(uint32 sequence, int64 now) {
   size_t index = next_index_.load(std::memory_order_relaxed);
   const uint32 expected = static_cast<uint32>(index % kSequencePeriod);
   if (sequence != expected) {
     out_of_order_.fetch_add(1);
     index += (sequence + kSequencePeriod - expected) % kSequencePeriod;
   }
-  if (index >= received_.size()) {
+  if (index >= stamps_.size()) {
     overflow_.fetch_add(1);
     return;
   }
-  received_[index] = now;
-  received_count_.fetch_add(1, std::memory_order_relaxed);
+  stamps_[index] = now;
+  count_.fetch_add(1, std::memory_order_relaxed);
   next_index_.store(index + 1, std::memory_order_release);
 }
 
-void Trace::AppendLatencies(std::vector<int64>* latencies) const {
-  const size_t count =
-      std::min({next_index_.load(std::memory_order_acquire), sent_count_, due_.size()});
+void Arrivals::AppendLatencies(const std::vector<int64>& due, size_t sent,
+                               std::vector<int64>* latencies) const {
+  const size_t count = std::min({next_index_.load(std::memory_order_acquire), sent, due.size()});
   for (size_t index = 0; index < count; ++index) {
-    if (received_[index] != kMissing) latencies->push_back(received_[index] - due_[index]);
+    if (stamps_[index] != kMissing) latencies->push_back(stamps_[index] - due[index]);
   }
 }
 
@@ -48,13 +48,17 @@ LatencyTarget::LatencyTarget(int lines, size_t capacity) {
   for (int line = 0; line < lines; ++line) traces_.push_back(std::make_unique<Trace>(capacity));
 }
 
-void BusTarget::Stamp(const BMessage& message, int64 now) {
+void BusTarget::Stamp(const BMessage& message, int64 now, Point point) {
   const std::optional<MotionTag> tag = ReadMotionTag(message);
   if (!tag || tag->mouse >= static_cast<int>(traces_.size())) {
-    unexpected_.fetch_add(1);
+    if (point == Point::kReceived) unexpected_.fetch_add(1);
     return;
   }
-  traces_[tag->mouse]->StampReceived(tag->sequence, now);
+  if (point == Point::kReceived) {
+    traces_[tag->mouse]->StampReceived(tag->sequence, now);
+  } else {
+    traces_[tag->mouse]->StampHanded(tag->sequence, now);
+  }
 }
 
 status_t BusTarget::StampingObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
@@ -62,21 +66,26 @@ status_t BusTarget::StampingObserver::MessageEnqueued(std::unique_ptr<BMessage> 
   return B_OK;
 }
 
-BusTarget::HostTrace::HostTrace(BusTarget& target)
-    : sink(std::fopen("/dev/null", "we")), format(trace::MakeTextFormat()) {
+BusTarget::HostTrace::HostTrace(BusTarget& owner)
+    : target(owner), sink(std::fopen("/dev/null", "we")), format(trace::MakeTextFormat()) {
   if (sink == nullptr) throw std::runtime_error("cannot open /dev/null");
   writer = std::make_unique<trace::TraceWriter>(
       sink, *format, [] {},
-      [&target](const std::vector<trace::Record>& batch) {
+      [&owner](const std::vector<trace::Record>& batch) {
         // One stamp for the whole batch: every line in it has just been written.
         const int64 now = MonotonicNanos();
         for (const trace::Record& record : batch) {
           if (const auto* message = std::get_if<std::unique_ptr<BMessage>>(&record)) {
-            target.Stamp(**message, now);
+            owner.Stamp(**message, now);
           }
         }
       });
   observer = std::make_unique<trace::TraceObserver>(*writer);
+}
+
+status_t BusTarget::HostTrace::MessageEnqueued(std::unique_ptr<BMessage> message) {
+  target.Stamp(*message, MonotonicNanos(), Point::kHanded);
+  return observer->MessageEnqueued(std::move(message));
 }
 
 BusTarget::HostTrace::~HostTrace() {
@@ -88,7 +97,7 @@ BusTarget::BusTarget(int lines, size_t capacity, Sink sink)
     : LatencyTarget(lines, capacity), platform_(kIdentitySpeed), stamping_(*this) {
   if (lines > kMaxTaggedMice) throw std::invalid_argument("too many mice to tag");
   if (sink == Sink::kHostTrace) host_trace_ = std::make_unique<HostTrace>(*this);
-  platform::SetObserver(host_trace_ ? static_cast<platform::Observer*>(host_trace_->observer.get())
+  platform::SetObserver(host_trace_ ? static_cast<platform::Observer*>(host_trace_.get())
                                     : &stamping_);
   device_ = std::make_unique<IntelliMouseUSBInputDevice>();
   device_->Start(nullptr, nullptr);

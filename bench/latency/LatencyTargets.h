@@ -24,37 +24,64 @@
 
 namespace bench {
 
-// The stamps of one line. The feeder writes `due`; the line's one consumer thread writes
-// `received` and publishes each stamp through `next_index_`.
-class Trace {
+// When the reports of one line arrived at one point of the path, written by one thread and
+// published through `next_index_`.
+class Arrivals {
  public:
-  explicit Trace(size_t capacity) : due_(capacity), received_(capacity, kMissing) {}
+  explicit Arrivals(size_t capacity) : stamps_(capacity, kMissing) {}
 
-  // The time the report was due on the bus: the beat's deadline, not when the feeder sent it.
-  void StampDue(int64 due);
   // `sequence` is the report's number modulo kSequencePeriod, to catch reports out of order. A
   // report that is not the one due next counts as out of order, and is taken for the next one
   // with its number: the reports between were lost (a full endpoint drops them), and the
   // latencies that follow stay paired with their own due times.
-  void StampReceived(uint32 sequence, int64 now);
+  void Stamp(uint32 sequence, int64 now);
 
-  size_t SentCount() const { return sent_count_; }
-  size_t ReceivedCount() const { return received_count_.load(std::memory_order_acquire); }
+  size_t Count() const { return count_.load(std::memory_order_acquire); }
   uint64 OutOfOrder() const { return out_of_order_.load(); }
   uint64 Overflow() const { return overflow_.load(); }
   // Arrival minus due time of every report that arrived, in nanoseconds.
-  void AppendLatencies(std::vector<int64>* latencies) const;
+  void AppendLatencies(const std::vector<int64>& due, size_t sent,
+                       std::vector<int64>* latencies) const;
 
  private:
   static constexpr int64 kMissing = -1;
 
-  std::vector<int64> due_;
-  std::vector<int64> received_;  // kMissing for a report that never came
-  size_t sent_count_ = 0;
+  std::vector<int64> stamps_;          // kMissing for a report that never came
   std::atomic<size_t> next_index_{0};  // past the last report that came
-  std::atomic<size_t> received_count_{0};
+  std::atomic<size_t> count_{0};
   std::atomic<uint64> out_of_order_{0};
   std::atomic<uint64> overflow_{0};
+};
+
+// The stamps of one line. The feeder writes `due`; the line's one consumer thread writes the
+// arrivals. On the host's path the reader also stamps the hand-off to the trace writer, so that a
+// delay shows where it happened.
+class Trace {
+ public:
+  explicit Trace(size_t capacity) : due_(capacity), received_(capacity), handed_(capacity) {}
+
+  // The time the report was due on the bus: the beat's deadline, not when the feeder sent it.
+  void StampDue(int64 due);
+  void StampReceived(uint32 sequence, int64 now) { received_.Stamp(sequence, now); }
+  void StampHanded(uint32 sequence, int64 now) { handed_.Stamp(sequence, now); }
+
+  size_t SentCount() const { return sent_count_; }
+  size_t ReceivedCount() const { return received_.Count(); }
+  uint64 OutOfOrder() const { return received_.OutOfOrder(); }
+  uint64 Overflow() const { return received_.Overflow(); }
+  void AppendLatencies(std::vector<int64>* latencies) const {
+    received_.AppendLatencies(due_, sent_count_, latencies);
+  }
+  // Empty unless the path stamps its hand-off.
+  void AppendHandOffLatencies(std::vector<int64>* latencies) const {
+    handed_.AppendLatencies(due_, sent_count_, latencies);
+  }
+
+ private:
+  std::vector<int64> due_;
+  size_t sent_count_ = 0;
+  Arrivals received_;
+  Arrivals handed_;
 };
 
 class LatencyTarget {
@@ -108,17 +135,23 @@ class BusTarget final : public LatencyTarget {
     BusTarget& target_;
   };
 
-  // The host's path: the trace written on the writer's thread.
-  struct HostTrace {
+  // The host's path: the trace written on the writer's thread. The reader stamps each message as
+  // it hands it to the host's observer.
+  struct HostTrace final : platform::Observer {
     explicit HostTrace(BusTarget& target);
-    ~HostTrace();
+    ~HostTrace() override;
+    status_t MessageEnqueued(std::unique_ptr<BMessage> message) override;
+    status_t Observe(const platform::Effect& effect) override { return observer->Observe(effect); }
+
+    BusTarget& target;
     std::FILE* sink;
     std::unique_ptr<trace::TraceFormat> format;
     std::unique_ptr<trace::TraceWriter> writer;
     std::unique_ptr<trace::TraceObserver> observer;
   };
 
-  void Stamp(const BMessage& message, int64 now);
+  enum class Point { kReceived, kHanded };
+  void Stamp(const BMessage& message, int64 now, Point point = Point::kReceived);
 
   BenchPlatform platform_;
   std::atomic<uint64> unexpected_{0};

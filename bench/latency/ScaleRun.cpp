@@ -76,16 +76,18 @@ Placement PlaceFeeder(int tested_count) {
 
 Outcome Collect(const LatencyTarget& target, const Totals& totals, bool drained) {
   Outcome outcome;
-  std::vector<int64> latencies;
+  std::vector<int64> latencies, hand_off_latencies;
   for (int line = 0; line < target.Lines(); ++line) {
     const Trace& trace = target.TraceOf(line);
     outcome.sent += trace.SentCount();
     outcome.received += trace.ReceivedCount();
     outcome.out_of_order += trace.OutOfOrder();
     trace.AppendLatencies(&latencies);
+    trace.AppendHandOffLatencies(&hand_off_latencies);
   }
   outcome.unexpected = target.Unexpected();
   outcome.latency = Summarize(std::move(latencies));
+  outcome.hand_off_latency = Summarize(std::move(hand_off_latencies));
   outcome.totals = totals;
   outcome.drained = drained;
   const std::vector<TaskStats> consumers = target.Consumers();

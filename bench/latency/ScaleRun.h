@@ -30,6 +30,7 @@ struct Totals {
 
 struct Outcome {
   LatencySummary latency;
+  LatencySummary hand_off_latency;  // to the trace writer's queue, on the host's path
   uint64 sent = 0;
   uint64 received = 0;
   uint64 out_of_order = 0;

@@ -116,14 +116,19 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
               rate, placement.note.c_str());
   PrintScaleIntroduction(seconds, rounds);
   std::printf(
-      "Received here is when the trace writer has written the report's line. The readers' CPU "
-      "is set against the hand-off threads' (goal: at most 1.2 times); the writer's is apart.\n\n");
+      "Received here is when the trace writer has written the report's line; the p99 and maximum "
+      "to the writer's queue are from the same reports, stamped as the reader hands each message "
+      "to the host's observer, so that a delay shows on which side of the queue it was. The "
+      "readers' CPU is set against the hand-off threads' (goal: at most 1.2 times); the writer's "
+      "is apart.\n\n");
   std::printf(
       "| mice | offered reports/s | achieved reports/s | beats behind | lost | out of order "
-      "| median µs | p99 µs (goal < 125) | max µs | CPU ms, process | CPU ms, readers "
+      "| median µs | p99 µs (goal < 125) | max µs | to the queue: p99, max µs "
+      "| CPU ms, process | CPU ms, readers "
       "| readers / hand-off (goal <= 1.2) | CPU ms, writer | writer wake-ups per report "
       "| reader wake-ups per report | run |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::printf(
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   bool all_sound = true;
   for (int count : mice) {
     const Pair pair = bench::RunScale(placement, count, rate, seconds, rounds,
@@ -135,13 +140,15 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
     const double hand_off = b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos);
     std::printf(
         "| %d | %d | %.0f (%.0f) | %llu (%llu) | %llu (%llu) | %llu | %.1f (%.1f) | %.1f (%.1f) "
-        "| %.0f (%.0f) | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.3f | %.2f (%.2f) | %s |\n",
+        "| %.0f (%.0f) | %.1f, %.0f | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.3f | %.2f (%.2f) "
+        "| %s |\n",
         count, count * rate, a.AchievedRate(), b.AchievedRate(),
         static_cast<unsigned long long>(a.totals.beats_behind),
         static_cast<unsigned long long>(b.totals.beats_behind),
         static_cast<unsigned long long>(a.Lost()), static_cast<unsigned long long>(b.Lost()),
         static_cast<unsigned long long>(a.out_of_order + a.unexpected), a.latency.median_us,
         b.latency.median_us, a.latency.p99_us, b.latency.p99_us, a.latency.max_us, b.latency.max_us,
+        a.hand_off_latency.p99_us, a.hand_off_latency.max_us,
         a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
         readers, hand_off, Ratio(readers, hand_off),
         a.CpuMillisPerThousand(a.totals.helpers.cpu_nanos), a.PerReport(a.totals.helpers.wakeups),
