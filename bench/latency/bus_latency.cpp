@@ -125,10 +125,12 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
       "| mice | offered reports/s | achieved reports/s | beats behind | lost | out of order "
       "| median µs | p99 µs (goal < 125) | max µs | to the queue: p99, max µs "
       "| CPU ms, process | CPU ms, readers "
-      "| readers / hand-off (goal <= 1.2) | CPU ms, writer | writer wake-ups per report "
+      "| readers / hand-off (goal <= 1.2) | CPU ms, writer | writer waiting for a CPU, ms "
+      "| writer wake-ups per report "
       "| reader wake-ups per report | run |\n");
   std::printf(
-      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+      "\n");
   bool all_sound = true;
   for (int count : mice) {
     const Pair pair = bench::RunScale(placement, count, rate, seconds, rounds,
@@ -140,7 +142,8 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
     const double hand_off = b.CpuMillisPerThousand(b.totals.consumers.cpu_nanos);
     std::printf(
         "| %d | %d | %.0f (%.0f) | %llu (%llu) | %llu (%llu) | %llu | %.1f (%.1f) | %.1f (%.1f) "
-        "| %.0f (%.0f) | %.1f, %.0f | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.3f | %.2f (%.2f) "
+        "| %.0f (%.0f) | %.1f, %.0f | %.2f (%.2f) | %.2f (%.2f) | %.2f | %.2f | %.2f | %.3f "
+        "| %.2f (%.2f) "
         "| %s |\n",
         count, count * rate, a.AchievedRate(), b.AchievedRate(),
         static_cast<unsigned long long>(a.totals.beats_behind),
@@ -151,7 +154,8 @@ bool PrintHostScale(const std::vector<int>& mice, int rate, double seconds, int 
         a.hand_off_latency.p99_us, a.hand_off_latency.max_us,
         a.CpuMillisPerThousand(a.totals.process_cpu), b.CpuMillisPerThousand(b.totals.process_cpu),
         readers, hand_off, Ratio(readers, hand_off),
-        a.CpuMillisPerThousand(a.totals.helpers.cpu_nanos), a.PerReport(a.totals.helpers.wakeups),
+        a.CpuMillisPerThousand(a.totals.helpers.cpu_nanos),
+        a.CpuMillisPerThousand(a.totals.helpers.wait_nanos), a.PerReport(a.totals.helpers.wakeups),
         a.WakeupsPerReport(), b.WakeupsPerReport(), RunVerdict(a));
     std::fflush(stdout);
   }

@@ -42,7 +42,9 @@ bool ReadTask(const std::filesystem::path& directory, TaskStats* task) {
   task->name = ReadFirstLine(directory / "comm");
   const std::string schedstat = ReadFirstLine(directory / "schedstat");
   if (task->name.empty() || schedstat.empty()) return false;
-  task->cpu_nanos = std::stoll(schedstat);
+  size_t parsed = 0;
+  task->cpu_nanos = std::stoll(schedstat, &parsed);
+  task->wait_nanos = std::stoll(schedstat.substr(parsed));
   task->voluntary = StatusField(directory / "status", "voluntary_ctxt_switches");
   task->involuntary = StatusField(directory / "status", "nonvoluntary_ctxt_switches");
   if (task->voluntary < 0 || task->involuntary < 0) return false;
@@ -99,6 +101,7 @@ bool WaitForTasksNamed(std::string_view prefix, size_t count, std::chrono::milli
 void TaskTotals::Add(const TaskTotals& later) {
   threads = later.threads;
   cpu_nanos += later.cpu_nanos;
+  wait_nanos += later.wait_nanos;
   wakeups += later.wakeups;
   preemptions += later.preemptions;
 }
@@ -108,6 +111,7 @@ TaskTotals Total(const std::vector<TaskStats>& tasks) {
   for (const TaskStats& task : tasks) {
     ++totals.threads;
     totals.cpu_nanos += task.cpu_nanos;
+    totals.wait_nanos += task.wait_nanos;
     totals.wakeups += task.voluntary;
     totals.preemptions += task.involuntary;
   }
@@ -123,6 +127,7 @@ TaskTotals Difference(const std::vector<TaskStats>& before, const std::vector<Ta
     if (found == earlier.end()) continue;
     ++totals.threads;
     totals.cpu_nanos += task.cpu_nanos - found->second->cpu_nanos;
+    totals.wait_nanos += task.wait_nanos - found->second->wait_nanos;
     totals.wakeups += task.voluntary - found->second->voluntary;
     totals.preemptions += task.involuntary - found->second->involuntary;
   }

@@ -21,6 +21,7 @@ struct TaskStats {
   pid_t tid = 0;
   std::string name;       // as the kernel keeps it, cut to 15 characters
   int64 cpu_nanos = 0;    // time on a CPU, from schedstat
+  int64 wait_nanos = 0;   // time runnable but waiting for a CPU, from schedstat
   int64 voluntary = 0;    // switches away to wait: each one is a sleep and later a wake-up
   int64 involuntary = 0;  // switches away because something else ran
   int policy = 0;         // SCHED_OTHER, SCHED_FIFO, ...
@@ -40,7 +41,8 @@ bool WaitForTasksNamed(std::string_view prefix, size_t count, std::chrono::milli
 struct TaskTotals {
   size_t threads = 0;
   int64 cpu_nanos = 0;
-  int64 wakeups = 0;  // voluntary switches
+  int64 wait_nanos = 0;  // runnable, waiting for a CPU
+  int64 wakeups = 0;     // voluntary switches
   int64 preemptions = 0;
 
   // Adds the figures of a later stretch of the same threads.

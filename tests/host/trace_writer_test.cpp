@@ -2,6 +2,8 @@
 // written once and in the order handed over, the waits that let what follows an effect come after
 // its line, and a failed write that ends the writing and is told once.
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,9 +12,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -191,3 +197,57 @@ TEST(TraceWriterTest, TheFirstFailedWriteIsToldOnceAndEndsTheWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scheduling of this process' thread named `name`: its policy and real-time priority.
+std::optional<std::pair<int, int>> SchedulingOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    const pid_t tid = std::stoi(task.path().filename().string());
+    sched_param param{};
+    const int policy = sched_getscheduler(tid);
+    if (policy < 0 || sched_getparam(tid, &param) != 0) return std::nullopt;
+    return std::pair{policy, param.sched_priority};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(TraceWriterTest, TakesTheRealTimePriorityOfItsPostersOnceOneIsHigher) {
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  trace::TraceWriter writer(stream, Text());
+  const int low = sched_get_priority_min(SCHED_FIFO);
+  // The writer's thread names itself and sets its priority as it starts.
+  std::optional<std::pair<int, int>> before;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    before = SchedulingOfThread("trace writer");
+    if ((before && before->first == SCHED_FIFO) || std::chrono::steady_clock::now() > deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(before.has_value()) << "no thread named \"trace writer\"";
+  if (before->first != SCHED_FIFO) GTEST_SKIP() << "this process may not use real-time scheduling";
+  EXPECT_EQ(before->second, low);
+
+  // A poster at normal priority changes nothing; one above the writer lifts it to its own.
+  writer.PostAndWait(Workspace(0));
+  EXPECT_EQ(SchedulingOfThread("trace writer"), before);
+  std::thread poster([&] {
+    sched_param param{};
+    param.sched_priority = low + 4;
+    ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param), 0);
+    writer.PostAndWait(Workspace(1));
+    writer.PostAndWait(Workspace(2));
+  });
+  poster.join();
+  EXPECT_EQ(SchedulingOfThread("trace writer"), (std::pair{SCHED_FIFO, low + 4}));
+  writer.Close();
+  EXPECT_EQ(Contents(stream), "workspace 0\nworkspace 1\nworkspace 2\n");
+  std::fclose(stream);
+}

@@ -53,7 +53,41 @@ TraceWriter::~TraceWriter() {
   Close();
 }
 
+namespace {
+
+// The calling thread's SCHED_FIFO or SCHED_RR priority, 0 under any other policy. Looked up once
+// per thread: the platform sets a thread's priority before the thread runs its function.
+int RealTimePriorityOfThisThread() {
+  thread_local const int priority = [] {
+    sched_param param{};
+    int policy = 0;
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return 0;
+    return policy == SCHED_FIFO || policy == SCHED_RR ? param.sched_priority : 0;
+  }();
+  return priority;
+}
+
+}  // namespace
+
+void TraceWriter::FollowPriorityOfCaller() {
+  const int priority = RealTimePriorityOfThisThread();
+  int wanted = wanted_priority_.load(std::memory_order_relaxed);
+  while (priority > wanted &&
+         !wanted_priority_.compare_exchange_weak(wanted, priority, std::memory_order_relaxed)) {
+  }
+}
+
+void TraceWriter::TakeWantedPriority() {
+  const int wanted = wanted_priority_.load(std::memory_order_relaxed);
+  if (wanted <= priority_) return;
+  priority_ = wanted;  // asked once; refused, the writer stays where it is
+  sched_param param{};
+  param.sched_priority = wanted;
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 void TraceWriter::Post(Record record) {
+  FollowPriorityOfCaller();
   std::unique_lock lock(mutex_);
   if (closed_) {
     lock.unlock();
@@ -126,11 +160,15 @@ void TraceWriter::WriteInterleaved(bool ending) {
 void TraceWriter::Run() {
   // Real-time, when the process may: the readers hand their records over under the queue's lock,
   // and a writer that the rest of a busy machine preempted while it held the lock would hold them
-  // up. The lowest real-time priority keeps it below the readers (the platform runs them higher),
-  // so formatting never delays a report. Refused, it stays at normal priority.
+  // up. It starts at the lowest real-time priority and takes that of its posters once they come:
+  // below real-time readers it would wait for a CPU until all of them were idle at once, and on a
+  // busy machine the lines would lag the events by many reports. Refused, it stays at normal
+  // priority.
   sched_param param{};
   param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+    priority_ = param.sched_priority;
+  }
 
   std::vector<Record> batch;
   std::unique_lock lock(mutex_);
@@ -151,6 +189,7 @@ void TraceWriter::Run() {
     const uint64_t requests = interleave_requests_;
     const bool ending = std::exchange(interleave_ending_, false);
     lock.unlock();
+    TakeWantedPriority();
     size_t count;
     bool failed;
     {

@@ -14,11 +14,16 @@
 // come from an interleaved source, which the writer reads before each batch, under the stream's
 // lock, so that what was printed before an effect was handed over comes before its line.
 //
+// The writer runs at the highest real-time priority of the threads that have handed it records
+// (real-time readers, when the process may use real-time scheduling), so that it takes its turn
+// among them instead of waiting until every one of them is idle.
+//
 // The first write that fails (a full disk, a reader that closed the pipe) ends the writing: later
 // lines are dropped, and the failure callback runs once, on the writer's thread, so the host can
 // end its run.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -75,6 +80,10 @@ class TraceWriter {
 
  private:
   void Run();
+  // On a poster's thread: asks for its real-time priority if that is higher.
+  void FollowPriorityOfCaller();
+  // On the writer's thread: takes the priority asked for.
+  void TakeWantedPriority();
   // Formats and writes `batch`, then frees it, and says how many records it held and whether the
   // writing failed for the first time; the writer's thread, or a caller after Close, with
   // write_mutex_ held.
@@ -103,6 +112,9 @@ class TraceWriter {
   bool interleave_ending_ = false;  // one of the requests not yet served ends the lines
   bool sleeping_ = false;
   bool stopping_ = false;
+  // The highest real-time priority among the posters, and the one the writer's thread has taken.
+  std::atomic<int> wanted_priority_{0};
+  int priority_ = 0;
   bool closed_ = false;
   std::optional<int> error_;
 
