@@ -1,8 +1,6 @@
 #include "evdev/mock/MockInputDevice.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <umockdev.h>
@@ -16,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "support/NodeDescriptors.h"
 #include "support/ResolvedIoctlData.h"
 
 namespace evdev_mock {
@@ -214,35 +213,13 @@ bool MockInputDevice::WaitUntilGrabbed(bool grabbed, std::chrono::milliseconds b
 int MockInputDevice::OpenDescriptors() const {
   struct stat node {};
   if (stat(local_node_.c_str(), &node) != 0) return 0;
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    struct stat other {};
-    if (stat(entry.path().c_str(), &other) != 0) continue;
-    if (other.st_dev == node.st_dev && other.st_ino == node.st_ino) ++count;
-  }
+  const int count = testing_support::CountDescriptorsOf(node);
   return node_fd_ >= 0 ? count - 1 : count;  // less the mock's own
 }
 
 bool MockInputDevice::WaitUntilClosed(std::chrono::milliseconds bound) const {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  inotify_add_watch(watch, local_node_.c_str(), IN_CLOSE);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool closed = false;
-  for (;;) {
-    closed = OpenDescriptors() == 0;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (closed || left.count() <= 0) break;
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  close(watch);
-  return closed;
+  return testing_support::WaitUntilClosed(local_node_, bound,
+                                          [this] { return OpenDescriptors() == 0; });
 }
 
 void MockInputDevice::Disconnect() {

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/usbdevice_fs.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <umockdev.h>
@@ -19,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "support/NodeDescriptors.h"
 #include "support/ResolvedIoctlData.h"
 
 namespace usb_mock {
@@ -332,43 +331,17 @@ bool MockUsbDevice::UrbsEmpty() const {
   return urbs_.empty();
 }
 
-// umockdev does not say when a client closes the node, so the process' own descriptors tell, and
-// inotify says when one of them closes.
 bool MockUsbDevice::WaitUntilClosed(std::chrono::milliseconds bound) {
   if (node_fd_ < 0) return true;
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  const std::string own = fmt::format("/proc/self/fd/{}", node_fd_);
-  inotify_add_watch(watch, own.c_str(), IN_CLOSE);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool closed = false;
-  for (;;) {
-    closed = OpenDescriptors() == 0 && UrbsEmpty();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (closed || left.count() <= 0) break;
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  close(watch);
-  return closed;
+  return testing_support::WaitUntilClosed(fmt::format("/proc/self/fd/{}", node_fd_), bound,
+                                          [this] { return OpenDescriptors() == 0 && UrbsEmpty(); });
 }
 
 int MockUsbDevice::OpenDescriptors() const {
   if (node_fd_ < 0) return 0;
   struct stat node {};
   if (fstat(node_fd_, &node) != 0) return 0;
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    struct stat other {};
-    if (stat(entry.path().c_str(), &other) != 0) continue;
-    if (other.st_dev == node.st_dev && other.st_ino == node.st_ino) ++count;
-  }
-  return count - 1;  // the mock's own
+  return testing_support::CountDescriptorsOf(node) - 1;  // the mock's own
 }
 
 void MockUsbDevice::Disconnect() {
