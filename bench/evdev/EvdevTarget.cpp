@@ -11,6 +11,7 @@
 #include "evdev/PipeSource.h"
 #include "platform/control/Backends.h"
 #include "platform/usb/evdev/EvdevDevice.h"
+#include "support/MotionFrame.h"
 #include "support/MotionTag.h"
 
 namespace bench {
@@ -90,15 +91,8 @@ EvdevTarget::~EvdevTarget() {
 
 void EvdevTarget::Send(int line, uint64 sequence, int64 due_nanos) {
   const std::vector<uint8> report = TaggedReport(line, sequence);
-  std::array<input_event, 3> frame{};
-  frame[0].type = EV_REL;
-  frame[0].code = REL_X;
-  frame[0].value = static_cast<int8>(report[1]);
-  frame[1].type = EV_REL;
-  frame[1].code = REL_Y;
-  frame[1].value = static_cast<int8>(report[2]);
-  frame[2].type = EV_SYN;
-  frame[2].code = SYN_REPORT;
+  const std::array<input_event, 3> frame =
+      MotionFrame(static_cast<int8>(report[1]), static_cast<int8>(report[2]));
   traces_[line]->StampDue(due_nanos);
   if (write(write_fds_[line], frame.data(), sizeof frame) != static_cast<ssize_t>(sizeof frame)) {
     throw std::runtime_error("a frame did not fit its pipe");

@@ -31,6 +31,7 @@
 #include "platform/uinput/FrameDelivery.h"
 #include "support/BenchPlatform.h"
 #include "support/FeederPriority.h"
+#include "support/MotionFrame.h"
 #include "support/MotionTag.h"
 #include "support/Percentiles.h"
 #include "support/ProcessStats.h"
@@ -151,16 +152,10 @@ class ForwarderPath final : public Path {
       if (poll(fds, 2, -1) < 0) continue;
       if ((fds[1].revents & POLLIN) != 0) return B_OK;
       if (read(line->read_end, report, sizeof report) != sizeof report) continue;
-      input_event frame[3] = {};
-      frame[0].type = EV_REL;
-      frame[0].code = REL_X;
-      frame[0].value = static_cast<int8>(report[1]);
-      frame[1].type = EV_REL;
-      frame[1].code = REL_Y;
-      frame[1].value = static_cast<int8>(report[2]);
-      frame[2].type = EV_SYN;
-      frame[2].code = SYN_REPORT;
-      [[maybe_unused]] const ssize_t written = write(line->path->output_, frame, sizeof frame);
+      const auto frame =
+          bench::MotionFrame(static_cast<int8>(report[1]), static_cast<int8>(report[2]));
+      [[maybe_unused]] const ssize_t written =
+          write(line->path->output_, frame.data(), sizeof frame);
     }
   }
 
