@@ -5,7 +5,6 @@
 #include <csignal>
 #include <functional>
 #include <future>
-#include <regex>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -31,16 +30,7 @@ using ::testing::SizeIs;
 
 constexpr std::chrono::seconds kRunLimit{60};
 
-// Trace lines of one kind, each without its "when" value and thread id, which differ between a
-// live run (real clock, the process' thread numbering) and its replay.
-std::vector<std::string> Comparable(const std::string& trace, const std::string& kind) {
-  static const std::regex varying(" (when|id)=[0-9]+");
-  std::vector<std::string> lines;
-  for (const std::string& line : host_testing::LinesStartingWith(trace, kind + " ")) {
-    lines.push_back(std::regex_replace(line, varying, ""));
-  }
-  return lines;
-}
+using host_testing::Comparable;
 
 // Until `done` holds for the file's text, woken by each write to it; false after `bound`.
 bool WaitForFile(const std::filesystem::path& path,

@@ -1,6 +1,7 @@
 #include "host_test_support.h"
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -44,6 +45,15 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
     if (line.starts_with(prefix)) matching.push_back(line);
   }
   return matching;
+}
+
+std::vector<std::string> Comparable(const std::string& trace, const std::string& kind) {
+  static const std::regex varying(" (when|id)=[0-9]+");
+  std::vector<std::string> lines;
+  for (const std::string& line : LinesStartingWith(trace, kind + " ")) {
+    lines.push_back(std::regex_replace(line, varying, ""));
+  }
+  return lines;
 }
 
 }  // namespace host_testing

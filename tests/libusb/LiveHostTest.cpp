@@ -3,7 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 
 #include <unistd.h>
 
@@ -70,15 +69,6 @@ LiveRun::Result LiveHostTest::Finish() {
 void LiveHostTest::Send(usb_mock::MockUsbDevice& mouse, std::vector<uint8_t> report) {
   mouse.QueueReport(std::move(report));
   ASSERT_TRUE(mouse.WaitForReader()) << "the reader did not come back for the next report";
-}
-
-std::vector<std::string> Comparable(const std::string& trace, const std::string& kind) {
-  static const std::regex varying(" (when|id)=[0-9]+");
-  std::vector<std::string> lines;
-  for (const std::string& line : host_testing::LinesStartingWith(trace, kind + " ")) {
-    lines.push_back(std::regex_replace(line, varying, ""));
-  }
-  return lines;
 }
 
 }  // namespace testing_support

@@ -52,8 +52,6 @@ class LiveHostTest : public ::testing::Test {
   std::future<LiveRun::Result> run_;
 };
 
-// Trace lines of one kind, each without its "when" value and thread id, which differ between a
-// live run (real clock, the process' thread numbering) and its replay.
-std::vector<std::string> Comparable(const std::string& trace, const std::string& kind);
+using host_testing::Comparable;
 
 }  // namespace testing_support
