@@ -50,6 +50,20 @@ class XSinkTest : public testing_support::ButtonDeviceTest {
     XQueryPointer(client->display(), window, &root, &child, x, y, &window_x, &window_y, &mask);
   }
 
+  // The window gets exactly these keys pressed, in order, each with Shift where it needs it.
+  void ExpectKeysPressed(const std::vector<KeySym>& expected) {
+    for (const KeySym keysym : expected) {
+      auto press = client->Next(EventOn(window, KeyPress));
+      // Shift's own press comes before the letter's.
+      if (press && XLookupKeysym(&press->xkey, 0) == XK_Shift_L) {
+        press = client->Next(EventOn(window, KeyPress));
+      }
+      ASSERT_TRUE(press.has_value()) << std::hex << keysym;
+      const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
+      EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
+    }
+  }
+
   XSession session{XSession::Manager::kOpenbox};
   std::unique_ptr<TestClient> client;
   Window window = None;
@@ -127,17 +141,7 @@ TEST_F(XSinkTest, TypesUtf8Text) {
   // "A" needs Shift; "é" and "€" have no key in the server's map and come through spare keys.
   Assign(3, ACTION_TYPE_TEXT, "A\xC3\xA9\xE2\x82\xAC");
   Press(3);
-  const KeySym expected[] = {XK_A, XK_eacute, 0x010020AC};
-  for (const KeySym keysym : expected) {
-    auto press = client->Next(EventOn(window, KeyPress));
-    // Shift's own press comes before the letter's.
-    if (press && XLookupKeysym(&press->xkey, 0) == XK_Shift_L) {
-      press = client->Next(EventOn(window, KeyPress));
-    }
-    ASSERT_TRUE(press.has_value()) << std::hex << keysym;
-    const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
-    EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
-  }
+  ExpectKeysPressed({XK_A, XK_eacute, 0x010020AC});
 }
 
 TEST_F(XSinkTest, LeavesASpareKeyThatAKeyMapGaveAKeyOfItsOwn) {
@@ -178,16 +182,7 @@ TEST_F(XSinkTest, LeavesASpareKeyThatAKeyMapGaveAKeyOfItsOwn) {
 TEST_F(XSinkTest, TypesAnUnfinishedSequenceAsLatin1OnceTheTextIsQuiet) {
   Assign(3, ACTION_TYPE_TEXT, "x\xC3");
   Press(3);
-  const KeySym expected[] = {XK_x, XK_Atilde};
-  for (const KeySym keysym : expected) {
-    auto press = client->Next(EventOn(window, KeyPress));
-    if (press && XLookupKeysym(&press->xkey, 0) == XK_Shift_L) {
-      press = client->Next(EventOn(window, KeyPress));
-    }
-    ASSERT_TRUE(press.has_value()) << std::hex << keysym;
-    const int level = (press->xkey.state & ShiftMask) != 0 ? 1 : 0;
-    EXPECT_EQ(XLookupKeysym(&press->xkey, level), keysym);
-  }
+  ExpectKeysPressed({XK_x, XK_Atilde});
 }
 
 TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
