@@ -170,10 +170,19 @@ void InputMapping::Wheel(float delta, float* rest, unsigned negative, unsigned p
 }
 
 void InputMapping::Deliver(const BMessage& message, Source source, Time now) {
-  Text& text = texts_[source];
-  DeliverFrom(message, text, now);
-  // Only a source with a run open is remembered, so sources that went leave nothing behind.
-  if (!text.reader.Open()) texts_.erase(source);
+  // Only a source with a run open is remembered, so sources that went leave nothing behind, and
+  // a pointer event of a source without one touches no map node.
+  auto found = texts_.find(source);
+  if (found == texts_.end()) {
+    if (message.what != B_KEY_DOWN) {
+      Text none{};
+      DeliverFrom(message, none, now);
+      return;
+    }
+    found = texts_.emplace(source, Text{}).first;
+  }
+  DeliverFrom(message, found->second, now);
+  if (!found->second.reader.Open()) texts_.erase(found);
 }
 
 void InputMapping::DeliverFrom(const BMessage& message, Text& text, Time now) {
