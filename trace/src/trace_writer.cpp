@@ -93,12 +93,11 @@ void TraceWriter::Post(Record record) {
     lock.unlock();
     std::vector<Record> alone;
     alone.push_back(std::move(record));
+    // The run is ending once the writer is closed: a failure here is only kept for Failure(), and
+    // the callback, which reaches into the run being torn down, is not called from this thread.
     bool failed;
-    {
-      std::lock_guard write_lock(write_mutex_);
-      WriteBatch(alone, true, failed);
-    }
-    if (failed && failed_) failed_();
+    std::lock_guard write_lock(write_mutex_);
+    WriteBatch(alone, true, failed);
     return;
   }
   queue_.push_back(std::move(record));
@@ -141,12 +140,9 @@ void TraceWriter::WriteInterleaved(bool ending) {
   if (closed_) {
     lock.unlock();
     std::vector<Record> none;
-    bool failed;
-    {
-      std::lock_guard write_lock(write_mutex_);
-      WriteBatch(none, ending, failed);
-    }
-    if (failed && failed_) failed_();
+    bool failed;  // kept for Failure() alone, as for a record handed over after Close
+    std::lock_guard write_lock(write_mutex_);
+    WriteBatch(none, ending, failed);
     return;
   }
   const uint64_t ticket = ++interleave_requests_;

@@ -61,7 +61,8 @@ class TraceWriter {
   // Returns once everything handed over before is written (or dropped after a failure).
   void Flush();
   // Writes everything queued and ends the writer's thread; the owner's thread. A record handed
-  // over after this is written on the caller's thread, so nothing is lost in a teardown.
+  // over after this is written on the caller's thread, so nothing is lost in a teardown; a write
+  // that fails then is kept for Failure() without the failure callback.
   void Close();
 
   // The source read before each batch, on the writing thread; null to stop reading one.
