@@ -33,8 +33,7 @@ bool DescriptorWriter::Write(const Frame& frame) {
     // A signal before anything was written; uinput never takes part of a frame.
     if (written < 0 && errno == EINTR) continue;
     const int error = written < 0 ? errno : EIO;
-    if (!failed_once_ && failed_) failed_(error);
-    failed_once_ = true;
+    if (!failed_once_.exchange(true) && failed_) failed_(error);
     return false;
   }
 }

@@ -2,19 +2,15 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/time.h>
 
 #include <algorithm>
 
 #include "platform/Thread.h"
 #include "usb/libusb/LibusbDevice.h"
+#include "usb/libusb/LibusbTransfer.h"
 
 namespace platform::usb {
 namespace {
-
-// Long enough that an idle bus never wakes the thread; libusb_interrupt_event_handler ends a wait
-// at once.
-constexpr time_t kIdleWaitSeconds = 3600;
 
 // Arrivals and removals reach the roster through this thread, so it runs above the readers where
 // the process may use real-time scheduling (a reader spinning on reports delays no hot-plug), and
@@ -56,10 +52,8 @@ LibusbSession::~LibusbSession() {
 void LibusbSession::HandleEvents() {
   pthread_setname_np(pthread_self(), "usb event loop");
   RaisePriority();
-  while (!ending_.load()) {
-    timeval wait{kIdleWaitSeconds, 0};
-    libusb_handle_events_timeout_completed(context_, &wait, nullptr);
-  }
+  // libusb_interrupt_event_handler ends a wait at once, so an idle bus never wakes the thread.
+  while (!ending_.load()) HandleEventsOnce(context_, nullptr);
 }
 
 void LibusbSession::SetHotplugListener(BusListener* listener) {

@@ -18,7 +18,7 @@ status_t StatusFromTransfer(libusb_transfer_status status);
 
 // Handles `context`'s events, or waits while another thread does, until something happened; returns
 // at once when `*flag` is set, which a completion callback does (with SetFlag). Never times out by
-// itself: an idle wait costs nothing.
+// itself: an idle wait costs nothing. `flag` may be null, for a thread that only serves the events.
 void HandleEventsOnce(libusb_context* context, int* flag);
 void SetFlag(int* flag);
 bool FlagIsSet(int* flag);

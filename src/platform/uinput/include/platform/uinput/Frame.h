@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,7 @@ class DescriptorWriter final : public FrameWriter {
  private:
   int fd_;
   std::function<void(int)> failed_;
-  bool failed_once_ = false;
+  std::atomic<bool> failed_once_{false};  // readers of several mice write at once
 };
 
 }  // namespace platform::uinput
