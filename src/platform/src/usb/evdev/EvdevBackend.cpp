@@ -78,8 +78,10 @@ void EvdevBackend::Monitor::Loop(BusListener* listener) {
       return;
     }
     if (watched[0].revents != 0) return;
-    if ((watched[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
-    // Every event queued is taken, so the next poll waits.
+    if ((watched[1].revents & (POLLHUP | POLLNVAL)) != 0) return;
+    // POLLERR is the socket's queue having overflowed (ENOBUFS) in a burst of uevents: the events
+    // lost are lost, and the next receive clears the error, so the monitor goes on. Every event
+    // queued is taken, so the next poll waits.
     while (udev_device* device = udev_monitor_receive_device(monitor_)) {
       Handle(device, listener);
       udev_device_unref(device);
@@ -126,6 +128,11 @@ std::vector<std::unique_ptr<BackendDevice>> EvdevBackend::Watch(BusListener* lis
   // The monitor listens before the devices are listed: a mouse that arrives in between is
   // reported twice, which the kit expects, rather than not at all.
   monitor_ = Monitor::Open(udev_, options_);
+  if (!monitor_ && options_.complain) {
+    options_.complain(
+        "cannot watch for mice plugged in later (no udev monitor): only the mice "
+        "present now are read");
+  }
   for (EvdevNode& node : PresentMice(udev_)) {
     present.push_back(std::make_unique<EvdevDevice>(std::move(node), options_));
   }
