@@ -45,7 +45,8 @@ bool BootRoot::InstallTools(const std::string& directory, std::string& error) co
   fs::create_directories(bin, failure);
   for (const char* tool : {"clr", "spctrl"}) {
     const fs::path source = fs::path(directory) / tool;
-    if (failure || !fs::is_regular_file(source)) continue;
+    std::error_code unreadable;  // a tool that is not there, or cannot be seen, is not copied
+    if (failure || !fs::is_regular_file(source, unreadable)) continue;
     // Copied aside and renamed, so a tool that is running meanwhile is never half written.
     const fs::path aside = bin / (std::string(".") + tool + ".new");
     fs::copy_file(source, aside, fs::copy_options::overwrite_existing, failure);

@@ -60,12 +60,16 @@ std::optional<ScriptSource> ReadScript(const std::optional<std::string>& path) {
   source.name = from_stdin ? "<stdin>"
                 : path     ? *path
                            : BesideOrInstalled(kDemoFile, SCROLLWICK_DATA_FROM_HOST).string();
-  const int fd = from_stdin ? STDIN_FILENO : open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool complete = fd >= 0 && ReadAll(fd, source.text);
-  const int error = errno;
-  if (fd >= 0 && !from_stdin) close(fd);
+  std::string error;
+  bool complete;
+  if (from_stdin) {
+    complete = ReadAll(STDIN_FILENO, source.text);
+    if (!complete) error = std::strerror(errno);
+  } else {
+    complete = ReadWholeFile(source.name, source.text, error);
+  }
   if (!complete) {
-    Complain(fmt::format("cannot read the script {}: {}", source.name, std::strerror(error)));
+    Complain(fmt::format("cannot read the script {}: {}", source.name, error));
     return std::nullopt;
   }
   return source;

@@ -67,6 +67,7 @@ class NotingBackend::Relay final : public BusListener {
   explicit Relay(const char* permission_fix) : permission_fix_(permission_fix) {}
 
   void SetListener(BusListener* listener) { listener_.store(listener); }
+  BusListener* Listener() const { return listener_.load(); }
 
   void DeviceArrived(std::unique_ptr<BackendDevice> device) override {
     BusListener* listener = listener_.load();
@@ -98,7 +99,7 @@ std::vector<std::unique_ptr<BackendDevice>> NotingBackend::Watch(BusListener* li
 }
 
 void NotingBackend::Unwatch(BusListener* listener) {
+  if (relay_->Listener() != listener) return;  // not the watch this backend serves
   inner_.Unwatch(relay_.get());
   relay_->SetListener(nullptr);
-  (void)listener;
 }

@@ -80,7 +80,10 @@ bool WriteKeptVolumes(const fs::path& state_folder, const KeptVolumes& volumes) 
     std::ofstream file(aside, std::ios::trunc);
     file.precision(17);
     for (const auto& [name, volume] : volumes) file << name << ' ' << volume << '\n';
-    if (!file.flush()) return false;
+    if (!file.flush()) {
+      fs::remove(aside, failure);
+      return false;
+    }
   }
   fs::rename(aside, target, failure);
   if (!failure) return true;
