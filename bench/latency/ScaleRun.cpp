@@ -14,6 +14,12 @@ namespace {
 
 // One round: `beats` beats at `rate`, every line sending one report per beat, each stamped with its
 // beat's due time. The feeder (this thread) runs on its own CPU while it feeds.
+//
+// A beat the feeder reaches more than a period late is counted behind and not sent: sent, it would
+// come in a burst with the beats after it, and a mouse holding two reports would lose the third
+// within microseconds whatever its reader did. A bus polls on its own clock, so a device that was
+// not polled sends its next report, not a backlog. The bound on beats behind still fails a run
+// whose feeder fell behind too often, and the achieved rate shows what was not offered.
 void FeedRound(LatencyTarget& target, const Placement& placement, int rate, uint64 beats,
                uint64* sequence, Totals* totals, bool* drained) {
   const std::vector<TaskStats> before = target.Consumers();
@@ -28,7 +34,7 @@ void FeedRound(LatencyTarget& target, const Placement& placement, int rate, uint
     FeederPriority priority;
     first_due = pacer.DueNanos();
     for (uint64 beat = 0; beat < beats; ++beat) {
-      pacer.WaitForNextBeat();
+      if (!pacer.WaitForNextBeat()) continue;
       for (int line = 0; line < target.Lines(); ++line) {
         target.Send(line, *sequence, pacer.DueNanos());
       }

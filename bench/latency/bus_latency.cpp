@@ -3,7 +3,7 @@
 // measured in the same run.
 //
 // Latency counts from the beat's deadline, not from when the feeder sent the report: a feeder that
-// falls behind makes every later report late, and the figures show it. A run whose feeder fell
+// is late makes its reports late, and the figures show it. A run whose feeder fell
 // more than one beat behind on more than kAllowedBehind of its beats did not deliver the offered
 // load; it is marked as failed and the program exits 1.
 //
@@ -53,9 +53,11 @@ const char* RunVerdict(const Outcome& outcome) {
 void PrintScaleIntroduction(double seconds, int rounds) {
   std::printf(
       "%.1f s per run in %d alternating rounds. Figures in brackets are the baseline, a "
-      "bare hand-off to as many threads. Latency is from each report's due time. A run fails "
-      "when the feeder reached more than %.1f %% of its beats over one period late (the offered "
-      "rate was not delivered) or a report was lost (each simulated mouse holds at most two "
+      "bare hand-off to as many threads. Latency is from each report's due time. A beat the "
+      "feeder reached over one period late is counted behind and not sent, as a bus that missed "
+      "a poll sends no backlog (sent in a burst, it would overflow the mice whatever the readers "
+      "did). A run fails when more than %.1f %% of its beats were behind (the offered rate was "
+      "not delivered) or a report was lost (each simulated mouse holds at most two "
       "reports for its reader, as a host with two transfers in flight; one that finds both "
       "taken is lost). Out of order counts the reports that came where another was due: after a "
       "loss, or out of turn; latencies stay paired with each report's own due time. CPU is per "

@@ -14,20 +14,22 @@ Pacer::Pacer(std::chrono::nanoseconds period)
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-void Pacer::WaitForNextBeat() {
+bool Pacer::WaitForNextBeat() {
   next_nanos_ += period_nanos_;
   const int64 now = MonotonicNanos();
   if (now >= next_nanos_) {
     ++late_beats_;
     const int64 lag = now - next_nanos_;
-    if (lag > period_nanos_) ++beats_behind_;
     if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
-    return;
+    if (lag <= period_nanos_) return true;
+    ++beats_behind_;
+    return false;
   }
   timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),
                     static_cast<long>(next_nanos_ % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+  return true;
 }
 
 }  // namespace bench

@@ -18,8 +18,9 @@ class Pacer {
   // would blur a beat of 125 µs.
   explicit Pacer(std::chrono::nanoseconds period);
 
-  // Sleeps until the next beat; returns at once when it has already passed.
-  void WaitForNextBeat();
+  // Sleeps until the next beat; returns at once when it has already passed. False when the beat
+  // was reached more than one whole period late (a beat behind).
+  bool WaitForNextBeat();
   // The due time of the beat WaitForNextBeat last returned for, on CLOCK_MONOTONIC.
   int64 DueNanos() const { return next_nanos_; }
   // Beats that came while the caller was still busy with an earlier one.
