@@ -7,7 +7,8 @@ waited longer than a bound (two periods of the beat by default: a mouse holds tw
 longer wait can lose one) and names what ran on its CPU meanwhile: another of our threads, a kernel
 thread, or nobody (`<idle>`: the CPU was idle while a thread was runnable on it, which on a
 virtual machine is the hypervisor not yet running a halted virtual CPU that was sent a wake-up).
-Tracing every switch slows the run, so its own figures are worse than an unrecorded run's.
+Tracing every switch slows the run, so its own figures are worse than an unrecorded run's; with 16
+mice it can take more than the two CPUs have, and a run that falls behind shows its own backlog.
 
     sudo scripts/bench-stalls.py [--mice 16] [--seconds 5] [--bound-us 250]
 
