@@ -16,7 +16,9 @@
 //
 // The writer runs at the highest real-time priority of the threads that have handed it records
 // (real-time readers, when the process may use real-time scheduling), so that it takes its turn
-// among them instead of waiting until every one of them is idle.
+// among them instead of waiting until every one of them is idle. After a batch it gives up its
+// turn once before it sleeps, so that readers already waiting for its CPU hand their records to the
+// next batch instead of each waking the writer.
 //
 // The first write that fails (a full disk, a reader that closed the pipe) ends the writing: later
 // lines are dropped, and the failure callback runs once, on the writer's thread, so the host can
