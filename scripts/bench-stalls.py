@@ -67,7 +67,7 @@ LINE = re.compile(r"^\s*(\d+\.\d+)\s+\[(\d+)\]\s+(.+?)\s+(\d+\.\d+)\s+(\d+\.\d+)
 
 
 def parse(timehist):
-    runs = collections.defaultdict(list)  # cpu -> [(start, end, task)]
+    runs = collections.defaultdict(list)  # cpu -> [(start, end, task, scheduling delay)]
     for line in timehist.splitlines():
         match = LINE.match(line)
         if not match:
@@ -133,9 +133,7 @@ def main():
         command = ["perf", "sched", "record", "-o", data, "--"] + apart_from_perf() + [
             BENCH, "--section", "host", "--cpus", "2", "--mice", str(args.mice), "--seconds",
             str(args.seconds), "--scale-rate", str(args.rate)]
-        run = subprocess.run(
-            command,
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         print(run.stdout)
         timehist = subprocess.run(["perf", "sched", "timehist", "-i", data],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
