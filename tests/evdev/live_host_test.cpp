@@ -9,15 +9,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include "child_process.h"
 #include "device_list.h"
 #include "evdev/mock/MockInputBus.h"
 #include "host_session.h"
 #include "host_test_support.h"
+#include "support/InotifyWait.h"
 
 namespace {
 
@@ -36,25 +35,8 @@ using host_testing::Comparable;
 bool WaitForFile(const std::filesystem::path& path,
                  const std::function<bool(const std::string&)>& done,
                  std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  inotify_add_watch(watch, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool reached = false;
-  for (;;) {
-    reached = done(host_testing::ReadFile(path));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (reached || left.count() <= 0) break;
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  close(watch);
-  return reached;
+  return testing_support::WaitWatching(path.string(), IN_MODIFY | IN_CLOSE_WRITE, bound,
+                                       [&] { return done(host_testing::ReadFile(path)); });
 }
 
 class EvdevLiveHostTest : public ::testing::Test {

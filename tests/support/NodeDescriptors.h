@@ -3,15 +3,14 @@
 // open, and inotify says when one of them closes.
 #pragma once
 
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "support/InotifyWait.h"
 
 namespace testing_support {
 
@@ -30,25 +29,7 @@ inline int CountDescriptorsOf(const struct stat& node) {
 // did not hold within `bound`.
 inline bool WaitUntilClosed(const std::string& watched, std::chrono::milliseconds bound,
                             const std::function<bool()>& closed) {
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch < 0) return false;
-  inotify_add_watch(watch, watched.c_str(), IN_CLOSE);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool done = false;
-  for (;;) {
-    done = closed();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (done || left.count() <= 0) break;
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
-      char events[4096];
-      while (read(watch, events, sizeof events) > 0) {
-      }
-    }
-  }
-  close(watch);
-  return done;
+  return WaitWatching(watched, IN_CLOSE, bound, closed);
 }
 
 }  // namespace testing_support
