@@ -100,7 +100,6 @@ SessionSettings SettingsFor(const Options& options) {
   settings.browsers = options.browsers;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
-  settings.grab = GrabsMice(options.usb, options.deliver);
   return settings;
 }
 
@@ -139,18 +138,17 @@ bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script
 }
 
 int RunLive(Options options) {
-  if (!options.boot) {
-    // The settings file must outlast the run, so live mode keeps a boot directory of its own.
-    const std::optional<std::filesystem::path> boot = DefaultLiveBoot();
-    std::string error;
-    if (!boot) {
-      notes::Note("HOME is not set: a temporary boot directory, with no settings file, is used");
-    } else if (!PrepareLiveBoot(*boot, error)) {
-      Complain(error);
-      return kExitUsage;
-    } else {
-      options.boot = boot->string();
-    }
+  // The settings file must outlast the run, so live mode keeps a boot directory of its own.
+  const std::optional<std::filesystem::path> boot =
+      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+  std::string error;
+  if (!boot) {
+    notes::Note("HOME is not set: a temporary boot directory, with no settings file, is used");
+  } else if (!PrepareLiveBoot(*boot, error)) {
+    Complain(error);
+    return kExitUsage;
+  } else {
+    options.boot = boot->string();
   }
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
@@ -200,6 +198,11 @@ int RunHost(const Options& options) {
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
+  // `auto` may have found the X session only now.
+  if (options.desktop == DesktopKind::kAuto && session->Choices().desktop == DesktopKind::kX11 &&
+      !RefuseSimulatedDesktop(*source, parsed.steps)) {
+    return kExitUsage;
+  }
 
   const Runner::Result result = session->Run(parsed.steps);
   switch (result.outcome) {

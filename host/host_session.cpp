@@ -11,8 +11,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
-#include "uinput_session.h"
-#include "x11_session.h"
+#include "session_choice.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
@@ -64,40 +63,39 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (session->capture_) session->capture_->Attach(*session->writer_);
   session->observer_ = std::make_unique<trace::TraceObserver>(*session->writer_);
   const bool live = IsLive(settings.usb);
-  session->usb_ = settings.usb;
+  SessionChoices& choices = session->choices_;
+  choices.usb = settings.usb;
+  // The desktop and the sink come before the bus: whether the mice are taken from the desktop
+  // depends on whether their events reach it some other way. Without the X server or the virtual
+  // pointer asked for by name, the run does not start.
+  DesktopChoice desktop_choice;
+  if (!ChooseDesktop(settings.desktop, settings.browsers, settings.dry_run, desktop_choice,
+                     error)) {
+    exit_code = kExitFailure;
+    return nullptr;
+  }
+  choices.desktop = desktop_choice.kind;
+  session->x11_desktop_ = std::move(desktop_choice.backend);
+  SinkChoice sink_choice;
+  if (!ChooseSink(settings.deliver, settings.uinput_node, sink_choice, error)) {
+    exit_code = kExitFailure;
+    return nullptr;
+  }
+  choices.deliver = sink_choice.kind;
+  session->sink_ = std::move(sink_choice.backend);
+  choices.grab = settings.grab || GrabsMice(settings.usb, choices.deliver);
+  live_notes::NoteAutoChoices(settings.desktop == DesktopKind::kAuto, desktop_choice.passed_over,
+                              settings.deliver == DeliveryKind::kAuto, sink_choice.passed_over,
+                              choices);
   if (live) {
     LiveBusSettings bus{
-        settings.usb, settings.record_path, settings.grab,
+        settings.usb, settings.record_path, choices.grab,
         [](const std::string& why) { std::fprintf(stderr, "input_server: %s\n", why.c_str()); }};
     session->bus_ = HostBus::OpenLive(bus, error, exit_code);
   } else {
     session->bus_ = HostBus::OpenSimulated();
   }
   if (!session->bus_) return nullptr;
-  // The X session, when the run asks for it, is there before the add-on is loaded: without a
-  // server or a window manager the run does not start.
-  if (settings.desktop == DesktopKind::kX11) {
-    session->x11_desktop_ = OpenX11Desktop(settings.browsers, settings.dry_run, error);
-    if (!session->x11_desktop_) {
-      exit_code = kExitFailure;
-      return nullptr;
-    }
-  }
-  if (settings.deliver == DeliveryKind::kX11) {
-    session->sink_ = OpenX11Sink(error);
-    if (!session->sink_) {
-      exit_code = kExitFailure;
-      return nullptr;
-    }
-  }
-  // So is the virtual pointer: without access to uinput the run does not start either.
-  if (settings.deliver == DeliveryKind::kUinput) {
-    session->sink_ = OpenUinputSink(settings.uinput_node, error);
-    if (!session->sink_) {
-      exit_code = kExitFailure;
-      return nullptr;
-    }
-  }
   // Whether the desktop runs shell commands and launches is the run's choice (the X session's was
   // handed over as it opened).
   platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
@@ -181,7 +179,8 @@ Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
 
 LiveRun::Result HostSession::RunLive() {
   if (!live_) return {false, "a script's session has no live run"};
-  live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(usb_));
+  live_notes::NoteChoices(choices_);
+  live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(choices_.usb));
   live_notes::NoteSettings(boot_->Path(), false);
   LiveRun::Result result = live_->Run();
   writer_->Flush();

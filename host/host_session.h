@@ -32,15 +32,24 @@ struct SessionSettings {
   std::optional<std::string> trace_path;  // none: standard output
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
-  std::optional<std::string> record_path;  // live mode only
-  DesktopKind desktop = DesktopKind::kSimulated;
+  std::optional<std::string> record_path;         // live mode only
+  DesktopKind desktop = DesktopKind::kSimulated;  // or kAuto: the X session if there is one
   std::vector<std::string> browsers;  // the X session's browser classes; none: the defaults
-  DeliveryKind deliver = DeliveryKind::kTrace;
-  std::string uinput_node = "/dev/uinput";  // where the virtual pointer is made, with uinput
+  DeliveryKind deliver = DeliveryKind::kTrace;  // or kAuto: the first sink that can be had
+  std::string uinput_node = "/dev/uinput";      // where the virtual pointer is made, with uinput
   // Where the media tools (clr, spctrl) are, to be copied into the boot directory; none: not
   // copied.
   std::optional<std::string> tool_directory;
-  // evdev: take the mice the add-on reads away from the desktop (LiveBusSettings::grab).
+  // evdev: take the mice the add-on reads away from the desktop (LiveBusSettings::grab) even
+  // when nothing delivers their events; with a sink in use they are taken anyway.
+  bool grab = false;
+};
+
+// What a session has in use, once its `auto` choices are made.
+struct SessionChoices {
+  UsbBackendKind usb = UsbBackendKind::kSimulated;
+  DesktopKind desktop = DesktopKind::kSimulated;
+  DeliveryKind deliver = DeliveryKind::kTrace;
   bool grab = false;
 };
 
@@ -65,6 +74,7 @@ class HostSession {
   std::optional<std::string> Finish();
   SignalWatcher& Signals() { return *signals_; }
   const std::string& BootDirectory() const { return boot_->Path(); }
+  const SessionChoices& Choices() const { return choices_; }
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.
   void Abandon();
@@ -89,12 +99,12 @@ class HostSession {
   std::unique_ptr<trace::TraceWriter> writer_;
   std::unique_ptr<trace::TraceObserver> observer_;
   std::unique_ptr<HostBus> bus_;
-  std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // with --desktop x11
+  std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
   std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus
   std::unique_ptr<LiveRun> live_;   // or live mode's
-  UsbBackendKind usb_ = UsbBackendKind::kSimulated;
+  SessionChoices choices_;
   std::unique_ptr<SignalWatcher> signals_;
 };

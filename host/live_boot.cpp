@@ -1,13 +1,35 @@
 #include "live_boot.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <string_view>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "notes.h"
+#include "platform/control/BootPaths.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettingsFolder = "/boot/home/config/settings";
+constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<fs::path> DefaultLiveBoot() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -25,23 +47,38 @@ fs::path SettingsFileIn(const fs::path& boot) {
 
 bool PrepareLiveBoot(const fs::path& boot, std::string& error) {
   std::error_code failure;
-  if (fs::exists(boot, failure)) return true;
-  const fs::path settings = SettingsFileIn(boot);
-  fs::create_directories(settings.parent_path(), failure);
+  const fs::path absolute = fs::absolute(boot, failure);
+  if (!failure) fs::create_directories(absolute, failure);
   if (failure) {
     error = fmt::format("cannot make the boot directory {}: {}", boot.string(), failure.message());
     return false;
   }
-  std::ofstream file(settings, std::ios::binary);
-  file << kMouseButtonSettings;
-  file.close();
-  if (!file) {
-    error = fmt::format("cannot write the settings file {}", settings.string());
+  // Inside the boot directory as the add-on will see it: links there lead nowhere outside, and
+  // whatever is at the file's place already, a file, a link or a folder, is the user's.
+  const std::string root = absolute.string();
+  const fs::path settings = SettingsFileIn(boot);
+  if (!platform::MakeDirectoriesInBootDirectory(root, kSettingsFolder)) {
+    error = fmt::format("cannot make the folder {}: {}", settings.parent_path().string(),
+                        std::strerror(errno));
+    return false;
+  }
+  const platform::FileDescriptor file = platform::OpenInBootDirectory(
+      root, kSettingsPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (!file.IsOpen()) {
+    if (errno == EEXIST) return true;
+    error = fmt::format("cannot write the settings file {}: {}", settings.string(),
+                        std::strerror(errno));
+    return false;
+  }
+  if (!WriteAll(file.Get(), kFirstRunSettings)) {
+    error = fmt::format("cannot write the settings file {}: {}", settings.string(),
+                        std::strerror(errno));
     return false;
   }
   notes::Note(
-      fmt::format("made the boot directory {}, with a settings file {} that keeps every "
-                  "button a mouse button",
-                  boot.string(), settings.string()));
+      fmt::format("made the settings file {}: buttons 0 to 2 are the left, right and middle "
+                  "mouse buttons, the two side buttons go back and forward in the browser (edit "
+                  "it, then send SIGHUP to re-read it)",
+                  settings.string()));
   return true;
 }

@@ -9,7 +9,23 @@
 #include "platform/usb/Backend.h"
 #include "recording/DeviceListing.h"
 
+struct SessionChoices;
+
 namespace live_notes {
+
+// What `auto` left out and what that means for the user: a note when the desktop is the simulated
+// one (the workspace, minimise and browser buttons then act on nothing) or nothing delivers the
+// events (the mice are then only watched), naming the fix; each candidate passed over, and why,
+// as a detail.
+void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops_passed_over,
+                     bool deliver_auto, const std::vector<std::string>& sinks_passed_over,
+                     const SessionChoices& choices);
+
+// Live mode's choices in one sentence: where the mice are read, whether they are taken from the
+// desktop, where their events go and which desktop the actions reach.
+std::string DescribeChoices(const SessionChoices& choices);
+// That sentence, as a note.
+void NoteChoices(const SessionChoices& choices);
 
 // Before the device starts: looks at every device of `bus` (nothing is configured) and notes a
 // wheel mouse that cannot be opened for want of permission, or that no wheel mouse is there.

@@ -18,8 +18,8 @@ struct Values {
   Options options;
   std::string format = "text";
   std::string usb = "sim";
-  std::string desktop = "sim";
-  std::string deliver = "trace";
+  std::string desktop;  // none given: auto in live mode, else sim
+  std::string deliver;  // none given: auto in live mode, else trace
   bool verbose = false;
   bool quiet = false;
 };
@@ -52,20 +52,22 @@ void AddFormatOption(CLI::App& app, Values& values, const char* help) {
 // Where the add-on's actions and events go.
 void AddDesktopOptions(CLI::App& app, Values& values) {
   app.add_option("--desktop", values.desktop,
-                 "The desktop the actions reach: sim, the simulated one (default), or x11, the X "
-                 "session on $DISPLAY")
+                 "The desktop the actions reach: sim, the simulated one (a script's default); x11, "
+                 "the X session on $DISPLAY; or auto (live mode's default), x11 when $DISPLAY has "
+                 "an EWMH window manager, else sim")
       ->type_name("DESKTOP")
-      ->check(CLI::IsMember({"sim", "x11"}));
+      ->check(CLI::IsMember({"sim", "x11", "auto"}));
   app.add_option("--browser", values.options.browsers,
-                 "With --desktop x11: a window class taken for the browser; may be repeated "
-                 "(default: common browsers)")
+                 "With the X session as the desktop: a window class taken for the browser; may be "
+                 "repeated (default: common browsers)")
       ->type_name("CLASS");
   app.add_option("--deliver", values.deliver,
-                 "Where input events go: trace, the trace only (default); x11, also into the X "
-                 "session on $DISPLAY through XTest; or uinput, also to the desktop through the "
-                 "virtual pointer \"scrollwick virtual pointer\"")
+                 "Where input events go: trace, the trace only (a script's default); x11, also "
+                 "into the X session on $DISPLAY through XTest; uinput, also to the desktop "
+                 "through the virtual pointer \"scrollwick virtual pointer\"; or auto (live "
+                 "mode's default), the first of uinput and x11 that can be had, else trace")
       ->type_name("SINK")
-      ->check(CLI::IsMember({"trace", "x11", "uinput"}));
+      ->check(CLI::IsMember({"trace", "x11", "uinput", "auto"}));
 }
 
 // What every command that loads the add-on and traces it takes.
@@ -128,10 +130,30 @@ void CheckShortForm(const CLI::App& app, const Values& values) {
 
 // Every command's own combinations.
 void CheckCombinations(const Values& values) {
-  if (values.desktop != "x11" && !values.options.browsers.empty()) {
+  if (values.desktop == "sim" && !values.options.browsers.empty()) {
     throw CLI::ValidationError("--browser",
                                "names the browser of the X session: add --desktop x11");
   }
+}
+
+// What an option left out stands for: in live mode whatever the session has, in a script the
+// simulated desktop and the trace alone.
+void SetDefaults(Values& values, bool live) {
+  if (values.desktop.empty()) values.desktop = live ? "auto" : "sim";
+  if (values.deliver.empty()) values.deliver = live ? "auto" : "trace";
+}
+
+DesktopKind DesktopNamed(const std::string& name) {
+  return name == "x11"    ? DesktopKind::kX11
+         : name == "auto" ? DesktopKind::kAuto
+                          : DesktopKind::kSimulated;
+}
+
+DeliveryKind DeliveryNamed(const std::string& name) {
+  return name == "x11"      ? DeliveryKind::kX11
+         : name == "uinput" ? DeliveryKind::kUinput
+         : name == "auto"   ? DeliveryKind::kAuto
+                            : DeliveryKind::kTrace;
 }
 
 }  // namespace
@@ -174,16 +196,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   AddSessionOptions(*live, values, kLiveBootHelp);
   AddRecordOption(*live, values, kRecordHelp);
   AddUsbOption(*live, values,
-               "The mice: libusb, the machine's own USB bus (default), or evdev, every mouse of "
-               "the kernel's input devices, only watched",
+               "The mice: evdev, every mouse of the kernel's input devices (default), or libusb, "
+               "the machine's own USB bus",
                {"libusb", "evdev"});
 
   CLI::App* devices = app.add_subcommand("devices", kDevicesDescription);
   devices->footer(kDevicesFooter);
-  values.usb = "libusb";  // the subcommands' default; the short form's is set below
+  values.usb = "evdev";  // the subcommands' default; the short form's is set below
   AddUsbOption(*devices, values,
-               "The bus: libusb, the machine's own USB bus (default); evdev, the kernel's input "
-               "devices that are mice; or sim");
+               "The bus: evdev, the kernel's input devices that are mice (default); libusb, the "
+               "machine's own USB bus; or sim");
   AddFormatOption(*devices, values, "text (default) or json, one object a device");
   AddVerbosity(*devices, values);
 
@@ -201,10 +223,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
 
   try {
     app.parse(argc, argv);
-    if (app.get_subcommands().empty()) {
+    const bool short_form = app.get_subcommands().empty();
+    if (short_form) {
       if (app.count("--usb") == 0) values.usb = "sim";
       CheckShortForm(app, values);
     }
+    SetDefaults(values, live->parsed() ||
+                            (short_form && values.usb != "sim" && !values.options.list_devices));
     CheckCombinations(values);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) {
@@ -220,10 +245,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   options.usb = values.usb == "libusb"  ? UsbBackendKind::kLibusb
                 : values.usb == "evdev" ? UsbBackendKind::kEvdev
                                         : UsbBackendKind::kSimulated;
-  options.desktop = values.desktop == "x11" ? DesktopKind::kX11 : DesktopKind::kSimulated;
-  options.deliver = values.deliver == "x11"      ? DeliveryKind::kX11
-                    : values.deliver == "uinput" ? DeliveryKind::kUinput
-                                                 : DeliveryKind::kTrace;
   options.verbosity = values.quiet     ? Verbosity::kQuiet
                       : values.verbose ? Verbosity::kVerbose
                                        : Verbosity::kNormal;
@@ -241,5 +262,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     options.usb = UsbBackendKind::kSimulated;
   }
   options.list_devices = options.command == HostCommand::kListDevices;
+  options.desktop = DesktopNamed(values.desktop);
+  options.deliver = DeliveryNamed(values.deliver);
   return {options, kExitSuccess};
 }

@@ -17,16 +17,18 @@ inline bool IsLive(UsbBackendKind usb) {
   return usb != UsbBackendKind::kSimulated;
 }
 
-// The desktop the add-on's actions reach: the simulated one (scripts set it up), or the user's X
-// session on $DISPLAY.
-enum class DesktopKind { kSimulated, kX11 };
+// The desktop the add-on's actions reach: the simulated one (scripts set it up), the user's X
+// session on $DISPLAY, or whichever of those the session has (live mode's default).
+enum class DesktopKind { kSimulated, kX11, kAuto };
 
 // Where the add-on's input events go besides the trace: nowhere else, into the X session through
-// XTest, or to the desktop (whichever it is) through a uinput virtual pointer.
-enum class DeliveryKind { kTrace, kX11, kUinput };
+// XTest, to the desktop (whichever it is) through a uinput virtual pointer, or the first of those
+// that can be had here (live mode's default).
+enum class DeliveryKind { kTrace, kX11, kUinput, kAuto };
 
 // Whether the real mice are taken away from the desktop while they are read: only evdev's, and
 // only when the host delivers their events itself, which the desktop would otherwise get twice.
+// `deliver` is the sink in use, not kAuto.
 inline bool GrabsMice(UsbBackendKind usb, DeliveryKind deliver) {
   return usb == UsbBackendKind::kEvdev && deliver != DeliveryKind::kTrace;
 }
@@ -54,8 +56,10 @@ struct Options {
   bool list_devices = false;                 // command is kListDevices
   std::optional<std::string> record;         // live mode: write the session as a scenario script
   std::optional<std::string> settings_file;  // check: none is the boot directory's
+  // Live mode's defaults are kAuto, a script's the simulated desktop and the trace only, so that
+  // its trace is the same on every machine.
   DesktopKind desktop = DesktopKind::kSimulated;
-  std::vector<std::string> browsers;  // --desktop x11: the browser's window classes
+  std::vector<std::string> browsers;  // the X session's browser window classes
   DeliveryKind deliver = DeliveryKind::kTrace;
 };
 

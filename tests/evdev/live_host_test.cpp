@@ -24,6 +24,7 @@ using evdev_mock::Event;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -150,6 +151,43 @@ TEST_F(EvdevLiveHostTest, AGrabbingHostGivesTheMouseBackAtExit) {
   EXPECT_THAT(mouse.Calls(), ElementsAre("grab", "ungrab"));
   EXPECT_THAT(other.Calls(), IsEmpty());
   EXPECT_TRUE(mouse.WaitUntilClosed());
+}
+
+// What `input_server live` does on a machine without /dev/uinput or an X session: it watches the
+// mice, says once why and how to fix it, and the desktop keeps them.
+TEST_F(EvdevLiveHostTest, WithoutTheVirtualPointerTheDefaultRunWatchesAndSaysSoOnce) {
+  WriteSettings("0\n1\n2\n43\n43\n");
+  evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
+  SessionSettings settings = LiveSettings();
+  settings.desktop = DesktopKind::kAuto;
+  settings.deliver = DeliveryKind::kAuto;
+  settings.uinput_node = (dir / "no-uinput").string();
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  ::testing::internal::CaptureStderr();
+  StartHost(settings);
+  mouse.Frame({{EV_KEY, BTN_LEFT, 1}});
+  const bool traced = WaitForTraceLines("event", 1);
+  const LiveRun::Result result = EndHost(SIGTERM);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (display != nullptr) setenv("DISPLAY", saved_display.c_str(), 1);
+  ASSERT_TRUE(traced) << LiveTrace();
+  ASSERT_TRUE(result.ok) << result.message;
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->Choices().deliver, DeliveryKind::kTrace);
+  EXPECT_FALSE(session->Choices().grab);
+  session.reset();
+
+  EXPECT_THAT(mouse.Calls(), IsEmpty());  // never grabbed
+  const std::string fix = "cannot open " + (dir / "no-uinput").string() +
+                          ": No such file or directory. The kernel's uinput module is not loaded";
+  const size_t first = said.find(fix);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(fix, first + 1), std::string::npos) << said;
+  EXPECT_THAT(said, HasSubstr("the mice are only watched"));
+  EXPECT_THAT(said, HasSubstr("input_server: live mode: the mice of the kernel's input devices "
+                              "(evdev), only watched"));
 }
 
 TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {

@@ -235,12 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"run", "--dry-run", "-"}, Cmd::kRun, Bus::kSimulated, "-", {}},
         CommandCase{{"run"}, Cmd::kRun, Bus::kSimulated, {}, {}},
         CommandCase{{"replay", "s.scenario"}, Cmd::kRun, Bus::kSimulated, "s.scenario", {}},
-        CommandCase{{"live", "--record", "r"}, Cmd::kLive, Bus::kLibusb, {}, {}},
-        CommandCase{{"live", "--usb", "evdev"}, Cmd::kLive, Bus::kEvdev, {}, {}},
+        CommandCase{{"live", "--record", "r"}, Cmd::kLive, Bus::kEvdev, {}, {}},
+        CommandCase{{"live", "--usb", "libusb"}, Cmd::kLive, Bus::kLibusb, {}, {}},
         CommandCase{{"--usb", "libusb"}, Cmd::kLive, Bus::kLibusb, {}, {}},
         CommandCase{{"--usb", "evdev"}, Cmd::kLive, Bus::kEvdev, {}, {}},
-        CommandCase{{"devices"}, Cmd::kListDevices, Bus::kLibusb, {}, {}},
-        CommandCase{{"devices", "--usb", "evdev"}, Cmd::kListDevices, Bus::kEvdev, {}, {}},
+        CommandCase{{"devices"}, Cmd::kListDevices, Bus::kEvdev, {}, {}},
+        CommandCase{{"devices", "--usb", "libusb"}, Cmd::kListDevices, Bus::kLibusb, {}, {}},
         CommandCase{{"devices", "--usb", "sim", "--format", "json"},
                     Cmd::kListDevices,
                     Bus::kSimulated,
@@ -308,10 +308,46 @@ TEST(OptionsTest, TheCommandsThatRunTheAddonTakeTheXSession) {
     EXPECT_EQ(parsed.command_line.options->deliver, DeliveryKind::kX11) << command;
     EXPECT_EQ(parsed.command_line.options->browsers, std::vector<std::string>{"NetSurf"});
   }
-  EXPECT_EQ(Parse({"live", "--browser", "NetSurf"}).err,
+  EXPECT_EQ(Parse({"run", "--browser", "NetSurf"}).err,
             "input_server: --browser: names the browser of the X session: add --desktop x11\n");
+  EXPECT_EQ(Parse({"live", "--desktop", "sim", "--browser", "NetSurf"}).err,
+            "input_server: --browser: names the browser of the X session: add --desktop x11\n");
+  EXPECT_TRUE(Parse({"live", "--browser", "NetSurf"}).command_line.options);
   EXPECT_EQ(Parse({"check", "--desktop", "x11"}).err, "input_server: unknown option --desktop\n");
 }
+
+// Live mode finds what the session has; a script keeps the simulated desktop and the trace alone,
+// so its trace is the same on every machine, unless it asks.
+struct DefaultCase {
+  std::vector<const char*> arguments;
+  DesktopKind desktop;
+  DeliveryKind deliver;
+};
+
+class DefaultChoiceTest : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(DefaultChoiceTest, DependsOnWhetherTheMiceAreReal) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  EXPECT_EQ(parsed.command_line.options->desktop, GetParam().desktop);
+  EXPECT_EQ(parsed.command_line.options->deliver, GetParam().deliver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DefaultChoiceTest,
+    ::testing::Values(
+        DefaultCase{{"live"}, DesktopKind::kAuto, DeliveryKind::kAuto},
+        DefaultCase{{"--usb", "evdev"}, DesktopKind::kAuto, DeliveryKind::kAuto},
+        DefaultCase{{"live", "--usb", "libusb", "--deliver", "trace"},
+                    DesktopKind::kAuto,
+                    DeliveryKind::kTrace},
+        DefaultCase{{"live", "--desktop", "sim"}, DesktopKind::kSimulated, DeliveryKind::kAuto},
+        DefaultCase{{"a.scenario"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
+        DefaultCase{{"run"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
+        DefaultCase{{"replay", "r.scenario"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
+        DefaultCase{{"run", "--desktop", "auto", "--deliver", "auto"},
+                    DesktopKind::kAuto,
+                    DeliveryKind::kAuto}));
 
 TEST(OptionsTest, EachCommandHasItsOwnHelp) {
   const Parsed parsed = Parse({"check", "--help"});

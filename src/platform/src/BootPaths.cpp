@@ -30,13 +30,8 @@ std::optional<std::string> InsideBoot(std::string_view path) {
   return rest.ends_with('/') ? rest.substr(0, rest.size() - 1) : rest;
 }
 
-FileDescriptor OpenBootRoot() {
-  const std::optional<std::string> directory = BootDirectory();
-  if (!directory) {
-    errno = ENOENT;
-    return {};
-  }
-  FileDescriptor root(::open(directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor OpenRoot(const std::string& directory) {
+  FileDescriptor root(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   // The link that makes "/boot/..." targets land in the boot directory; one that is there (or a
   // boot directory that cannot be written) is left as it is.
   if (root.IsOpen()) {
@@ -45,6 +40,15 @@ FileDescriptor OpenBootRoot() {
     errno = saved;
   }
   return root;
+}
+
+FileDescriptor OpenBootRoot() {
+  const std::optional<std::string> directory = BootDirectory();
+  if (!directory) {
+    errno = ENOENT;
+    return {};
+  }
+  return OpenRoot(*directory);
 }
 
 // openat2 has no wrapper in this C library; the kernel asks for a retry when a rename raced with
@@ -118,6 +122,26 @@ std::optional<PlacedName> OpenPlace(std::string_view path) {
   return PlacedName{std::move(opened), std::move(name)};
 }
 
+namespace {
+
+// One folder at a time, each made in the one before as the kernel resolved it.
+bool MakeDirectoriesInRoot(int root, const std::string& inside) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(inside)) {
+    if (part == ".") continue;
+    const FileDescriptor parent =
+        OpenInRoot(root, made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
+    if (!parent.IsOpen()) return false;
+    if (::mkdirat(parent.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    made /= part;
+  }
+  const FileDescriptor last =
+      OpenInRoot(root, made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
+  return last.IsOpen();
+}
+
+}  // namespace
+
 bool MakePlatformDirectories(std::string_view path) {
   const std::optional<std::string> inside = InsideBoot(path);
   if (!inside) {
@@ -127,20 +151,29 @@ bool MakePlatformDirectories(std::string_view path) {
     return !failure;
   }
   const FileDescriptor root = OpenBootRoot();
-  if (!root.IsOpen()) return false;
-  // One folder at a time, each made in the one before as the kernel resolved it.
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : std::filesystem::path(*inside)) {
-    if (part == ".") continue;
-    const FileDescriptor parent =
-        OpenInRoot(root.Get(), made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
-    if (!parent.IsOpen()) return false;
-    if (::mkdirat(parent.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    made /= part;
+  return root.IsOpen() && MakeDirectoriesInRoot(root.Get(), *inside);
+}
+
+FileDescriptor OpenInBootDirectory(const std::string& boot_directory, std::string_view path,
+                                   int flags, mode_t mode) {
+  const std::optional<std::string> inside = InsideBoot(path);
+  if (!inside) {
+    errno = EINVAL;
+    return {};
   }
-  const FileDescriptor last =
-      OpenInRoot(root.Get(), made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
-  return last.IsOpen();
+  const FileDescriptor root = OpenRoot(boot_directory);
+  if (!root.IsOpen()) return {};
+  return OpenInRoot(root.Get(), *inside, flags, mode);
+}
+
+bool MakeDirectoriesInBootDirectory(const std::string& boot_directory, std::string_view path) {
+  const std::optional<std::string> inside = InsideBoot(path);
+  if (!inside) {
+    errno = EINVAL;
+    return false;
+  }
+  const FileDescriptor root = OpenRoot(boot_directory);
+  return root.IsOpen() && MakeDirectoriesInRoot(root.Get(), *inside);
 }
 
 std::string DescriptorPath(int fd) {

@@ -50,6 +50,12 @@ std::optional<PlacedName> OpenPlace(std::string_view path);
 // Makes every missing folder of a platform path (like mkdir -p); false with errno set.
 bool MakePlatformDirectories(std::string_view path);
 
+// The same two for a boot directory that is not the platform's (yet): a host preparing one before
+// a run. `path` is a /boot path; any other is refused with EINVAL.
+FileDescriptor OpenInBootDirectory(const std::string& boot_directory, std::string_view path,
+                                   int flags, mode_t mode = 0);
+bool MakeDirectoriesInBootDirectory(const std::string& boot_directory, std::string_view path);
+
 // Where an open descriptor is on this machine: a path without links.
 std::string DescriptorPath(int fd);
 

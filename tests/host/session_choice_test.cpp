@@ -1,0 +1,150 @@
+// What `auto` stands for: the first candidate that opens, every one passed over named with its
+// reason; and what live mode says of the choices it made.
+#include "session_choice.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host_session.h"
+#include "live_notes.h"
+#include "notes.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class NamedSink final : public platform::EventSink {
+ public:
+  void Deliver(const BMessage&) override {}
+};
+
+// A candidate that opens, or fails with `why`; counts how often it was tried.
+SinkCandidate Sink(DeliveryKind kind, bool opens, std::string why, int& tries) {
+  return {kind, [opens, why, &tries](std::string& reason) -> std::unique_ptr<platform::EventSink> {
+            ++tries;
+            if (opens) return std::make_unique<NamedSink>();
+            reason = why;
+            return nullptr;
+          }};
+}
+
+struct SinkCase {
+  const char* name;
+  bool uinput_opens;
+  bool xtest_opens;
+  DeliveryKind chosen;
+  std::vector<std::string> passed_over;
+  int xtest_tries;  // a later candidate is not tried once one opened
+};
+
+class ChooseFirstTest : public ::testing::TestWithParam<SinkCase> {};
+
+TEST_P(ChooseFirstTest, TakesTheFirstThatOpensAndNamesTheOnesPassedOver) {
+  int uinput_tries = 0;
+  int xtest_tries = 0;
+  const SinkChoice choice = ChooseFirst(
+      std::vector<SinkCandidate>{
+          Sink(DeliveryKind::kUinput, GetParam().uinput_opens, "no node", uinput_tries),
+          Sink(DeliveryKind::kX11, GetParam().xtest_opens, "no server", xtest_tries)},
+      DeliveryKind::kTrace, DeliveryName);
+  EXPECT_EQ(choice.kind, GetParam().chosen);
+  EXPECT_EQ(choice.backend != nullptr, GetParam().chosen != DeliveryKind::kTrace);
+  EXPECT_THAT(choice.passed_over, ElementsAreArray(GetParam().passed_over));
+  EXPECT_EQ(uinput_tries, 1);
+  EXPECT_EQ(xtest_tries, GetParam().xtest_tries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, ChooseFirstTest,
+    ::testing::Values(
+        SinkCase{"Uinput", true, true, DeliveryKind::kUinput, {}, 0},
+        SinkCase{"XTestWithoutUinput", false, true, DeliveryKind::kX11, {"uinput: no node"}, 1},
+        SinkCase{"Neither",
+                 false,
+                 false,
+                 DeliveryKind::kTrace,
+                 {"uinput: no node", "x11: no server"},
+                 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  const DesktopChoice desktop =
+      ChooseFirst(AutoDesktops({}, true), DesktopKind::kSimulated, DesktopName);
+  const SinkChoice sink =
+      ChooseFirst(AutoSinks("/nonexistent/uinput"), DeliveryKind::kTrace, DeliveryName);
+  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+
+  EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
+  EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
+  EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
+  ASSERT_EQ(sink.passed_over.size(), 2u);
+  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
+  EXPECT_EQ(sink.passed_over[1], "x11: $DISPLAY is not set");
+}
+
+TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {
+  SinkChoice chosen;
+  std::string error;
+  EXPECT_FALSE(ChooseSink(DeliveryKind::kUinput, "/nonexistent/uinput", chosen, error));
+  EXPECT_THAT(error, HasSubstr("cannot open /nonexistent/uinput"));
+  EXPECT_TRUE(ChooseSink(DeliveryKind::kAuto, "/nonexistent/uinput", chosen, error));
+}
+
+std::string Said(Verbosity verbosity, bool desktop_auto, bool deliver_auto,
+                 const SessionChoices& choices) {
+  notes::SetVerbosity(verbosity);
+  ::testing::internal::CaptureStderr();
+  live_notes::NoteAutoChoices(desktop_auto, {"x11: $DISPLAY is not set"}, deliver_auto,
+                              {"uinput: cannot open /dev/uinput: fix it so", "x11: none"}, choices);
+  notes::SetVerbosity(Verbosity::kNormal);
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(AutoNotesTest, SayOnceWhatIsMissingAndHowToFixIt) {
+  const SessionChoices watched{UsbBackendKind::kEvdev, DesktopKind::kSimulated,
+                               DeliveryKind::kTrace, false};
+  const std::string said = Said(Verbosity::kNormal, true, true, watched);
+  EXPECT_EQ(said,
+            "input_server: no desktop to act on (-v says why): the workspace, minimise and "
+            "browser buttons only show in the trace\n"
+            "input_server: cannot open /dev/uinput: fix it so. Until the virtual pointer can be "
+            "made, the mice are only watched: the desktop keeps them, and each button's action "
+            "comes on top of what the desktop makes of the click\n");
+  const std::string verbose = Said(Verbosity::kVerbose, true, true, watched);
+  EXPECT_THAT(verbose, HasSubstr("input_server: desktop x11: $DISPLAY is not set\n"));
+  EXPECT_THAT(verbose, HasSubstr("input_server: sink x11: none\n"));
+
+  // What the user chose by name needs no excuse.
+  EXPECT_EQ(Said(Verbosity::kNormal, false, false, watched), "");
+  const SessionChoices libusb{UsbBackendKind::kLibusb, DesktopKind::kX11, DeliveryKind::kTrace,
+                              false};
+  EXPECT_THAT(Said(Verbosity::kNormal, true, true, libusb),
+              HasSubstr("the mice taken from the kernel's driver do not move the pointer"));
+  EXPECT_THAT(Said(Verbosity::kNormal, true, true, libusb), Not(HasSubstr("no desktop")));
+}
+
+TEST(ChoicesTest, LiveModeSaysWhereTheMiceAreReadAndWhereTheirEventsGo) {
+  EXPECT_EQ(live_notes::DescribeChoices(
+                {UsbBackendKind::kEvdev, DesktopKind::kX11, DeliveryKind::kUinput, true}),
+            "live mode: the mice of the kernel's input devices (evdev), taken from the desktop, "
+            "their events delivered through the virtual pointer (uinput); the actions reach the "
+            "X session");
+  EXPECT_EQ(live_notes::DescribeChoices(
+                {UsbBackendKind::kEvdev, DesktopKind::kSimulated, DeliveryKind::kTrace, false}),
+            "live mode: the mice of the kernel's input devices (evdev), only watched: the "
+            "desktop keeps them, their events only traced; the actions reach the simulated "
+            "desktop");
+  EXPECT_EQ(live_notes::DescribeChoices(
+                {UsbBackendKind::kLibusb, DesktopKind::kSimulated, DeliveryKind::kX11, false}),
+            "live mode: the wheel mice on the USB bus (libusb), taken from the kernel's driver, "
+            "their events delivered into the X session through XTest; the actions reach the "
+            "simulated desktop");
+}
+
+}  // namespace
