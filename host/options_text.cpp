@@ -37,16 +37,17 @@ other line on standard output (the add-on's own, a shell command's) an "output" 
 
 Live mode (live, or --usb libusb or --usb evdev): the add-on is loaded and started on the
 machine's real mice, on the real clock, and traces until SIGINT or SIGTERM; no SCRIPT is
-taken (giving one is a usage error).
-  --usb libusb (live's default): the USB bus. An accepted mouse is taken from the kernel's
-    HID driver when its reader first needs it, so the desktop's pointer stops following it
-    until it is given back on stop, removal or exit.
-  --usb evdev: every mouse the kernel knows (USB, Bluetooth, receivers), read from its input
-    device (/dev/input/event*). It only watches: the desktop keeps the mouse, its pointer moves
-    and its clicks click as before, and the same clicks also run the add-on's actions. With
-    --deliver x11 or uinput it takes each mouse the add-on reads away from the desktop instead
-    (EVIOCGRAB), so that only the delivered events reach it, and gives it back on stop,
-    removal or exit.
+taken (giving one is a usage error). Its defaults are --usb evdev, --deliver auto and
+--desktop auto; the choices in use are said at the start, and -v says why.
+  --usb evdev (live's default): every mouse the kernel knows (USB, Bluetooth, receivers),
+    read from its input device (/dev/input/event*). With a sink (--deliver uinput or x11, or
+    auto finding one) it takes each mouse the add-on reads away from the desktop (EVIOCGRAB),
+    so that only the delivered events reach it, and gives it back on stop, removal or exit;
+    without one it only watches: the desktop keeps the mouse, and its clicks also run the
+    add-on's actions.
+  --usb libusb: the USB bus. An accepted mouse is taken from the kernel's HID driver when
+    its reader first needs it, so the desktop's pointer stops following it until it is given
+    back on stop, removal or exit.
 --record FILE writes the
 session as a scenario script that replays on the simulated bus: input_server replay FILE.
 --list-devices prints each device the bus offers and whether the add-on would take it;
@@ -54,13 +55,13 @@ with the simulated bus, which has nothing plugged in before a script runs, it pr
 README.md, "Real mice", says how to give a user access to the mice (udev rules, the
 input group).
 
-The X session (--desktop x11): the workspace, minimise, launch and browser buttons act on
+The X session (--desktop x11, or auto when $DISPLAY has an EWMH window manager): the workspace, minimise, launch and browser buttons act on
 the X session on $DISPLAY through its EWMH window manager; a script may then not set up the
 simulated desktop. --browser CLASS names the browser's window class (repeatable; default:
 common browsers). --deliver x11: besides the trace, the input events go into the X session
 through XTest. README.md, "The X11 desktop", has every mapping.
 
-Delivery (--deliver uinput): besides the trace, the pointer's motion, wheel and buttons and
+Delivery (--deliver uinput, or auto when /dev/uinput can be used; then x11): besides the trace, the pointer's motion, wheel and buttons and
 the keystroke actions reach the desktop, X11, Wayland or the console, as a virtual input
 device, "scrollwick virtual pointer", made through /dev/uinput at the start and removed at
 the end; typed text follows the XKB layout (XKB_DEFAULT_LAYOUT and the like; US by
@@ -85,13 +86,16 @@ const char* const kReplayDescription =
     "reports, on the virtual clock.";
 
 const char* const kLiveDescription =
-    "Drives the machine's own wheel mice, through libusb or (--usb evdev) the kernel's input "
-    "devices, until SIGINT or SIGTERM, tracing every effect the add-on has.";
+    "Drives the machine's own wheel mice, through the kernel's input devices (or --usb libusb, "
+    "the USB bus), until SIGINT or SIGTERM: taken from the desktop and delivered through the "
+    "virtual pointer where it can be made, else only watched; tracing every effect the add-on "
+    "has.";
 
 const char* const kLiveFooter =
     R"(Without --boot, live mode keeps its boot directory in $XDG_DATA_HOME/scrollwick/boot
-(~/.local/share/scrollwick/boot), made on first use with a settings file that keeps every
-button a mouse button. SIGHUP makes the add-on re-read the settings file.)";
+(~/.local/share/scrollwick/boot). A boot directory without a settings file gets one: the
+three mouse buttons, and browser back and forward on the side buttons. SIGHUP makes the
+add-on re-read the settings file.)";
 
 const char* const kDevicesDescription =
     "Lists the devices of the bus (the machine's own USB bus by default, or the kernel's mice "
