@@ -14,7 +14,8 @@ DESTDIR="$stage" "$cmake_command" --install "$build_dir" --prefix /usr >/dev/nul
 
 for file in usr/bin/input_server usr/lib/scrollwick/scrollwick \
     usr/lib/scrollwick/libscrollwick_platform.so usr/share/scrollwick/demo.scenario \
-    usr/lib/udev/rules.d/70-scrollwick.rules usr/lib/udev/rules.d/71-scrollwick-uinput.rules \
+    usr/lib/udev/rules.d/70-scrollwick.rules usr/lib/udev/rules.d/71-scrollwick-input.rules \
+    usr/lib/udev/rules.d/71-scrollwick-uinput.rules \
     usr/lib/modules-load.d/scrollwick-uinput.conf \
     usr/share/X11/xorg.conf.d/50-scrollwick-virtual-pointer.conf \
     usr/lib/systemd/user/scrollwick-live.service \
