@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "host_test_support.h"
+#include "udev_rules.h"
 
 namespace host_testing {
 namespace {
@@ -72,6 +73,74 @@ TEST(UdevRuleTest, GivesTheSeatTheEventNodesOfMiceAndOfNoKeyboard) {
   EXPECT_LT(std::string("60-input-id.rules"), "71-scrollwick-input.rules");
   EXPECT_LT(std::string("71-scrollwick-input.rules"), "73-seat-late.rules");
 }
+
+// Which devices each rule file gives the seat's user, by the properties udev knows them by.
+struct RuleCase {
+  const char* name;
+  const char* file;
+  UdevDevice device;
+  bool tagged;
+};
+
+class UdevGrantTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(UdevGrantTest, GivesTheSeatOnlyWhatItNeeds) {
+  const UdevOutcome outcome =
+      ApplyUdevRules(ReadFile(kPackagingDir / GetParam().file), GetParam().device);
+  EXPECT_EQ(outcome.tags.count("uaccess"), GetParam().tagged ? 1u : 0u);
+}
+
+UdevDevice UsbDevice(const char* vendor, const char* interfaces) {
+  return {{"ACTION", "add"},
+          {"SUBSYSTEM", "usb"},
+          {"ENV{DEVTYPE}", "usb_device"},
+          {"ATTR{idVendor}", vendor},
+          {"ENV{ID_USB_INTERFACES}", interfaces}};
+}
+
+UdevDevice InputNode(const char* kernel, bool mouse, bool keyboard) {
+  UdevDevice node = {{"ACTION", "add"}, {"SUBSYSTEM", "input"}, {"KERNEL", kernel}};
+  if (mouse) node["ENV{ID_INPUT_MOUSE}"] = "1";
+  if (keyboard) node["ENV{ID_INPUT_KEYBOARD}"] = "1";
+  return node;
+}
+
+UdevDevice Removed(UdevDevice device) {
+  device["ACTION"] = "remove";
+  return device;
+}
+
+UdevDevice Interface(UdevDevice device) {
+  device["ENV{DEVTYPE}"] = "usb_interface";
+  return device;
+}
+
+constexpr const char* kUsb = "70-scrollwick.rules";
+constexpr const char* kInput = "71-scrollwick-input.rules";
+constexpr const char* kUinput = "71-scrollwick-uinput.rules";
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UdevGrantTest,
+    ::testing::Values(
+        RuleCase{"MicrosoftWheelMouse", kUsb, UsbDevice("045e", ":030102:"), true},
+        RuleCase{"LogitechMouseWithAVendorInterface", kUsb, UsbDevice("046d", ":030102:030000:"),
+                 true},
+        RuleCase{"PrimaxMouse", kUsb, UsbDevice("0461", ":030102:"), true},
+        RuleCase{"LogitechKeyboard", kUsb, UsbDevice("046d", ":030101:"), false},
+        RuleCase{"ReceiverWithAKeyboard", kUsb, UsbDevice("046d", ":030101:030102:030000:"), false},
+        RuleCase{"Webcam", kUsb, UsbDevice("046d", ":0e0100:0e0200:010100:010200:"), false},
+        RuleCase{"HeadsetWithHidControls", kUsb, UsbDevice("045e", ":010100:010200:030000:"),
+                 false},
+        RuleCase{"OtherVendorsMouse", kUsb, UsbDevice("1532", ":030102:"), false},
+        RuleCase{"AMouseInterfaceNode", kUsb, Interface(UsbDevice("045e", ":030102:")), false},
+        RuleCase{"AMouseGoing", kUsb, Removed(UsbDevice("045e", ":030102:")), false},
+        RuleCase{"MouseEventNode", kInput, InputNode("event5", true, false), true},
+        RuleCase{"KeyboardAndMouseEventNode", kInput, InputNode("event6", true, true), false},
+        RuleCase{"KeyboardEventNode", kInput, InputNode("event7", false, true), false},
+        RuleCase{"LegacyMouseNode", kInput, InputNode("mouse0", true, false), false},
+        RuleCase{"Uinput", kUinput, {{"SUBSYSTEM", "misc"}, {"KERNEL", "uinput"}}, true},
+        RuleCase{"OtherMiscNode", kUinput, {{"SUBSYSTEM", "misc"}, {"KERNEL", "fuse"}}, false}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace host_testing
