@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include <unistd.h>
@@ -30,6 +31,7 @@ std::string Placement(const settings_check::Button& button) {
 
 int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
   std::string path;
+  const bool own_file = !options.settings_file;  // the boot directory's, not one the user named
   if (options.settings_file) {
     path = *options.settings_file;
   } else if (options.boot) {
@@ -51,6 +53,13 @@ int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
   }
   if (!error.empty()) {
     err << fmt::format("input_server: cannot read the settings file {}: {}\n", path, error);
+    if (own_file && !std::filesystem::exists(path)) {
+      err << fmt::format(
+          "input_server: live mode makes it on its first run (input_server live{}), with the "
+          "three mouse buttons and browser back and forward; or write one: see "
+          "scrollwick-settings(5)\n",
+          options.boot ? " --boot " + *options.boot : "");
+    }
     return kExitUsage;
   }
 

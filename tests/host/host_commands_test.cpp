@@ -90,6 +90,20 @@ TEST(CheckCommandTest, QuietPrintsOnlyTheWarnings) {
                             "the button does nothing\n");
 }
 
+// On a fresh account the boot directory's file is not there yet: the checker says who makes it.
+TEST(CheckCommandTest, AMissingOwnFileSaysThatLiveModeMakesIt) {
+  TempDir dir;
+  const ChildResult own = RunChild({kHostPath, "check", "--boot", (dir / "boot").string()});
+  EXPECT_EQ(own.exit_status, 2);
+  EXPECT_THAT(own.err, HasSubstr("input_server: live mode makes it on its first run (input_server "
+                                 "live --boot " +
+                                 (dir / "boot").string() + ")"));
+  // A file the user named is the user's to mend.
+  const ChildResult named = RunChild({kHostPath, "check", (dir / "missing").string()});
+  EXPECT_EQ(named.exit_status, 2);
+  EXPECT_THAT(named.err, ::testing::Not(HasSubstr("live mode makes it")));
+}
+
 TEST(CheckCommandTest, ReadsTheSettingsFileOfTheBootDirectory) {
   TempDir dir;
   std::filesystem::create_directories(dir / "boot/home/config/settings");
