@@ -12,7 +12,7 @@ packages=(
   libevdev-dev libxkbcommon-dev xkb-data
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
-  scdoc dpkg-dev lintian file binutils
+  scdoc groff-base dpkg-dev lintian file binutils
 )
 
 missing=()
