@@ -156,6 +156,17 @@ DeliveryKind DeliveryNamed(const std::string& name) {
                             : DeliveryKind::kTrace;
 }
 
+// The top's usage line as the host is used: a command and its options, or the short form; a
+// command's own help keeps CLI11's line ("input_server live [OPTIONS]").
+class UsageFormatter final : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() != nullptr) return CLI::Formatter::make_usage(app, std::move(name));
+    return "Usage: input_server [OPTIONS] [SCRIPT]\n"
+           "       input_server run|replay|live|devices|check [OPTIONS] ...\n";
+  }
+};
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -164,6 +175,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   CLI::App app(kHostDescription, "input_server");
   app.set_version_flag("--version", "input_server (scrollwick) 0.1.0");
   app.require_subcommand(0, 1);
+  app.formatter(std::make_shared<UsageFormatter>());
   Values values;
 
   // The short form: `input_server [OPTIONS] [SCRIPT]`, with every option it has ever had.
@@ -181,14 +193,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   CLI::App* run = app.add_subcommand("run", kRunDescription);
   run->add_option("SCRIPT", values.options.script, "Scenario script, - for standard input")
       ->type_name("");
-  run->footer(kHostFooter);
+  run->footer(kScriptFooter);
   AddSessionOptions(*run, values, kScriptBootHelp);
 
   CLI::App* replay = app.add_subcommand("replay", kReplayDescription);
   replay->add_option("RECORDING", values.options.script, "The recorded session")
       ->type_name("")
       ->required();
-  replay->footer(kHostFooter);
+  replay->footer(kScriptFooter);
   AddSessionOptions(*replay, values, kScriptBootHelp);
 
   CLI::App* live = app.add_subcommand("live", kLiveDescription);

@@ -5,6 +5,7 @@ namespace options_text {
 
 extern const char* const kHostDescription;
 extern const char* const kHostFooter;
+extern const char* const kScriptFooter;  // run's and replay's
 extern const char* const kRunDescription;
 extern const char* const kReplayDescription;
 extern const char* const kLiveDescription;

@@ -1,9 +1,12 @@
 #include "options.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "host_test_support.h"
 
 namespace {
 
@@ -177,18 +180,54 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BadOptionTest,
                                            std::vector<const char*>{"--boot"},
                                            std::vector<const char*>{"a.scenario", "b.scenario"}));
 
-TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
+// The help is short: options, commands, live mode in a few lines, exit status and signals; the
+// scenario language and the trace live in the manual, which the help points to.
+TEST(OptionsTest, HelpDocumentsOptionsCommandsLiveModeAndExitStatus) {
   const Parsed parsed = Parse({"--help"});
   EXPECT_FALSE(parsed.command_line.options);
   EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
-  for (const char* word :
-       {"--addon",       "--boot",       "--format",   "--trace",        "--dry-run", "--version",
-        "script-window", "noreply",      "nowait",     "sync",           "advance",   "modifiers",
-        "register",      "minimize",     "message",    "Exit status",    "SIGHUP",    "SIGTERM",
-        "--usb",         "libusb",       "Live mode",  "--list-devices", "--record",  "udev",
-        "--desktop",     "x11",          "--browser",  "--deliver",      "uinput",    "/dev/uinput",
-        "evdev",         "only watches", "input group"}) {
+  for (const char* word : {"--addon",
+                           "--boot",
+                           "--format",
+                           "--trace",
+                           "--dry-run",
+                           "--version",
+                           "Exit status",
+                           "SIGHUP",
+                           "SIGTERM",
+                           "--usb",
+                           "libusb",
+                           "Live mode",
+                           "--list-devices",
+                           "--record",
+                           "udev",
+                           "--desktop",
+                           "x11",
+                           "--browser",
+                           "--deliver",
+                           "uinput",
+                           "/dev/uinput",
+                           "evdev",
+                           "only watches",
+                           "input group",
+                           "input_server(1)",
+                           "Usage: input_server [OPTIONS] [SCRIPT]\n"
+                           "       input_server run|replay|live|devices|check [OPTIONS] ..."}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
+  }
+  EXPECT_LT(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 70) << parsed.out;
+  const Parsed run = Parse({"run", "--help"});
+  EXPECT_LT(std::count(run.out.begin(), run.out.end(), '\n'), 40) << run.out;
+  EXPECT_NE(run.out.find("SCENARIO SCRIPTS"), std::string::npos) << run.out;
+}
+
+// What the help leaves to the manual is there.
+TEST(OptionsTest, TheManualHasTheScriptCommandsAndTheTraceKinds) {
+  const std::string manual = host_testing::ReadFile(MANUAL_SOURCE_DIR "/input_server.1.scd");
+  for (const char* word :
+       {"*script-window*", "noreply", "nowait", "*sync*", "*advance*", "*modifiers*", "*refuse*",
+        "*register*", "*minimize*", "*message*", "*output*"}) {
+    EXPECT_NE(manual.find(word), std::string::npos) << word;
   }
 }
 
