@@ -64,6 +64,7 @@ class HostSession {
   // the destructor.
   std::optional<std::string> Finish();
   SignalWatcher& Signals() { return *signals_; }
+  LiveRun* Live() { return live_.get(); }  // null for a script's session
   const std::string& BootDirectory() const { return boot_->Path(); }
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.

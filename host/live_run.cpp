@@ -126,7 +126,17 @@ bool LiveRun::FollowPreferences(bool at_start, bool always_acceleration) {
     Record(command);
     device_.Control(notice.code);
   }
+  {
+    std::lock_guard lock(reads_mutex_);
+    ++reads_;
+  }
+  reads_changed_.notify_all();
   return acceleration;
+}
+
+bool LiveRun::WaitPreferencesRead(unsigned count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(reads_mutex_);
+  return reads_changed_.wait_for(lock, limit, [&] { return reads_ >= count; });
 }
 
 void LiveRun::PreferencesChanged(const std::string& gone) {

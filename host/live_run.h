@@ -11,6 +11,7 @@
 // announced to the add-on with its Control notice, and recorded as a `pref` and a `control` line.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ class LiveRun {
   // SIGHUP: the preferences file is read again and what changed reported, then the add-on
   // re-reads its settings file. False when no device is loaded.
   bool RereadSettings();
+  // Until the preferences file has been read `count` times in all (at the start, on each change
+  // and each SIGHUP) and the add-on told what changed; false if that took longer than `limit`.
+  bool WaitPreferencesRead(unsigned count, std::chrono::milliseconds limit);
 
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -67,6 +71,10 @@ class LiveRun {
   std::mutex lifecycle_mutex_;
   bool loaded_ = false;
   preferences::Values told_ = preferences::Defaults();  // what the add-on was told
+
+  std::mutex reads_mutex_;
+  std::condition_variable reads_changed_;
+  unsigned reads_ = 0;
 
   // Made and ended by Run alone, never under lifecycle_mutex_: its callback takes that lock.
   std::unique_ptr<PreferencesWatch> watch_;
