@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/control/BootDirectory.h"
 #include "platform/control/BootPaths.h"
 
 namespace preferences {
@@ -95,6 +97,55 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
   }
 }
 
+// The whole of a file opened for reading (errno set when it is not open), if it is a regular one
+// within the bound.
+FileRead ReadOpened(const platform::FileDescriptor& file) {
+  FileRead read;
+  if (!file.IsOpen()) {
+    read.status = errno == ENOENT || errno == ENOTDIR ? FileRead::Status::kMissing
+                                                      : FileRead::Status::kUnreadable;
+    read.error = std::strerror(errno);
+    return read;
+  }
+  read.status = FileRead::Status::kUnreadable;
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0) {
+    read.error = std::strerror(errno);
+    return read;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    read.error = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+    return read;
+  }
+  const std::string too_large =
+      fmt::format("it is larger than {} bytes, which no preferences file is", kMaxPreferencesBytes);
+  if (static_cast<size_t>(status.st_size) > kMaxPreferencesBytes) {
+    read.error = too_large;
+    return read;
+  }
+  // The file may grow between the look and the read: one byte past the bound tells.
+  std::string text(kMaxPreferencesBytes + 1, '\0');
+  size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t count = ::read(file.Get(), text.data() + filled, text.size() - filled);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      read.error = std::strerror(errno);
+      return read;
+    }
+    if (count == 0) break;
+    filled += static_cast<size_t>(count);
+  }
+  if (filled > kMaxPreferencesBytes) {
+    read.error = too_large;
+    return read;
+  }
+  text.resize(filled);
+  read.status = FileRead::Status::kRead;
+  read.text = std::move(text);
+  return read;
+}
+
 }  // namespace
 
 const char* NameOf(platform::Preference which) {
@@ -163,53 +214,32 @@ ParsedFile Parse(std::string_view text) {
 }
 
 FileRead ReadFile(std::string_view path) {
-  FileRead read;
   // Non-blocking, so that a FIFO put in its place cannot hold the host up at the open.
-  const platform::FileDescriptor file =
-      platform::OpenPlatformPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!file.IsOpen()) {
-    read.status = errno == ENOENT || errno == ENOTDIR ? FileRead::Status::kMissing
-                                                      : FileRead::Status::kUnreadable;
-    read.error = std::strerror(errno);
-    return read;
+  return ReadOpened(platform::OpenPlatformPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+}
+
+FileRead ReadLocalFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return ReadOpened(platform::FileDescriptor(fd));
+}
+
+FileRead ReadFileInBoot(const std::string& boot) {
+  const std::optional<std::string> before = platform::BootDirectory();
+  platform::SetBootDirectory(boot);
+  FileRead read = ReadFile(kPreferencesPath);
+  if (before) {
+    platform::SetBootDirectory(*before);
+  } else {
+    platform::ClearBootDirectory();
   }
-  read.status = FileRead::Status::kUnreadable;
-  struct stat status {};
-  if (fstat(file.Get(), &status) != 0) {
-    read.error = std::strerror(errno);
-    return read;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    read.error = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
-    return read;
-  }
-  const std::string too_large =
-      fmt::format("it is larger than {} bytes, which no preferences file is", kMaxPreferencesBytes);
-  if (static_cast<size_t>(status.st_size) > kMaxPreferencesBytes) {
-    read.error = too_large;
-    return read;
-  }
-  // The file may grow between the look and the read: one byte past the bound tells.
-  std::string text(kMaxPreferencesBytes + 1, '\0');
-  size_t filled = 0;
-  while (filled < text.size()) {
-    const ssize_t count = ::read(file.Get(), text.data() + filled, text.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      read.error = std::strerror(errno);
-      return read;
-    }
-    if (count == 0) break;
-    filled += static_cast<size_t>(count);
-  }
-  if (filled > kMaxPreferencesBytes) {
-    read.error = too_large;
-    return read;
-  }
-  text.resize(filled);
-  read.status = FileRead::Status::kRead;
-  read.text = std::move(text);
   return read;
+}
+
+std::string PreferencesFileIn(const std::string& boot) {
+  return (std::filesystem::path(boot) / std::string_view(kPreferencesPath).substr(6)).string();
 }
 
 }  // namespace preferences

@@ -82,5 +82,12 @@ struct FileRead {
 
 // `path` is a platform path: a /boot path resolves inside the boot directory, never out of it.
 FileRead ReadFile(std::string_view path);
+// A path of this machine, taken as it is (`input_server check --preferences FILE`).
+FileRead ReadLocalFile(const std::string& path);
+// The file of the boot directory `boot`, read as live mode reads it there, for a caller that
+// runs no add-on (`input_server check`). The platform's boot directory is put back after.
+FileRead ReadFileInBoot(const std::string& boot);
+// Where that file is on this machine.
+std::string PreferencesFileIn(const std::string& boot);
 
 }  // namespace preferences
