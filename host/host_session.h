@@ -92,6 +92,8 @@ class HostSession {
   std::unique_ptr<HostBus> bus_;
   std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // with --desktop x11
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
+  // Live mode with an X session: the keys held there, for modifiers().
+  std::unique_ptr<platform::ModifierSource> modifiers_;
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
   std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus

@@ -26,7 +26,7 @@ void NoteUpdate(const preferences::Update& update, const preferences::FileRead& 
                     : fmt::format("{}:{}: {}", shown_path, problem.line, problem.message));
   }
   if (at_start) {
-    if (read.status == preferences::FileRead::Status::kMissing) {
+    if (read.kind == preferences::FileRead::Kind::kMissing) {
       notes::Detail(fmt::format("no preferences file {}: the defaults", shown_path));
     }
     for (const platform::Preference which : preferences::kReportOrder) {

@@ -37,8 +37,8 @@ Told& ToldFor(Values& values, platform::Preference which) {
 
 // What the file makes of each value, before comparing with what the add-on was told.
 Values Read(const Values& previous, const FileRead& read, std::vector<Problem>& problems) {
-  if (read.status == FileRead::Status::kMissing) return Defaults();
-  if (read.status == FileRead::Status::kUnreadable) {
+  if (read.kind == FileRead::Kind::kMissing) return Defaults();
+  if (read.kind == FileRead::Kind::kUnreadable) {
     problems.push_back(
         {0, fmt::format("cannot be read ({}); every value stays as it was", read.error)});
     return previous;

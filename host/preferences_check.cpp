@@ -25,8 +25,8 @@ std::string Placement(const preferences::Given& given) {
 
 int Check(const std::string& shown, const preferences::FileRead& read, bool missing_is_fine,
           Verbosity verbosity, std::ostream& out, std::ostream& err) {
-  const bool missing = read.status == preferences::FileRead::Status::kMissing;
-  if (read.status == preferences::FileRead::Status::kUnreadable || (missing && !missing_is_fine)) {
+  const bool missing = read.kind == preferences::FileRead::Kind::kMissing;
+  if (read.kind == preferences::FileRead::Kind::kUnreadable || (missing && !missing_is_fine)) {
     err << fmt::format("input_server: cannot read the preferences file {}: {}\n", shown,
                        read.error);
     return kExitUsage;

@@ -102,12 +102,12 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
 FileRead ReadOpened(const platform::FileDescriptor& file) {
   FileRead read;
   if (!file.IsOpen()) {
-    read.status = errno == ENOENT || errno == ENOTDIR ? FileRead::Status::kMissing
-                                                      : FileRead::Status::kUnreadable;
+    read.kind = errno == ENOENT || errno == ENOTDIR ? FileRead::Kind::kMissing
+                                                    : FileRead::Kind::kUnreadable;
     read.error = std::strerror(errno);
     return read;
   }
-  read.status = FileRead::Status::kUnreadable;
+  read.kind = FileRead::Kind::kUnreadable;
   struct stat status {};
   if (fstat(file.Get(), &status) != 0) {
     read.error = std::strerror(errno);
@@ -141,7 +141,7 @@ FileRead ReadOpened(const platform::FileDescriptor& file) {
     return read;
   }
   text.resize(filled);
-  read.status = FileRead::Status::kRead;
+  read.kind = FileRead::Kind::kRead;
   read.text = std::move(text);
   return read;
 }

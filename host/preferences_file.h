@@ -70,12 +70,12 @@ ParsedFile Parse(std::string_view text);
 
 // What reading the file at a path found.
 struct FileRead {
-  enum class Status {
+  enum class Kind {
     kRead,
     kMissing,     // no such file (or no such folder): every value is its default
     kUnreadable,  // there, but not to be read (a folder, too large, no permission, ...)
   };
-  Status status = Status::kMissing;
+  Kind kind = Kind::kMissing;
   std::string text;
   std::string error;  // why it was unreadable, in words
 };

@@ -53,7 +53,7 @@ Values Earlier() {
 
 FileRead ReadOf(const std::optional<std::string>& text) {
   FileRead read;
-  read.status = text ? FileRead::Status::kRead : FileRead::Status::kMissing;
+  read.kind = text ? FileRead::Kind::kRead : FileRead::Kind::kMissing;
   if (text) read.text = *text;
   return read;
 }
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreferencesFileTest, AFileThatCannotBeReadKeepsEveryValue) {
   FileRead read;
-  read.status = FileRead::Status::kUnreadable;
+  read.kind = FileRead::Kind::kUnreadable;
   read.error = "it is a folder";
   const preferences::Update update = preferences::Apply(Earlier(), read, false);
   EXPECT_TRUE(update.commands.empty());
@@ -217,34 +217,33 @@ class PreferencesReadTest : public ::testing::Test {
 };
 
 TEST_F(PreferencesReadTest, ReadsARegularFileAndTellsMissingFromUnreadable) {
-  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).status,
-            FileRead::Status::kMissing);
+  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).kind, FileRead::Kind::kMissing);
 
   host_testing::WriteFile(file, "mouse_speed = 8192\n");
   FileRead read = preferences::ReadFile(preferences::kPreferencesPath);
-  EXPECT_EQ(read.status, FileRead::Status::kRead);
+  EXPECT_EQ(read.kind, FileRead::Kind::kRead);
   EXPECT_EQ(read.text, "mouse_speed = 8192\n");
 
   std::filesystem::remove(file);
   std::filesystem::create_directory(file);
   read = preferences::ReadFile(preferences::kPreferencesPath);
-  EXPECT_EQ(read.status, FileRead::Status::kUnreadable);
+  EXPECT_EQ(read.kind, FileRead::Kind::kUnreadable);
   EXPECT_EQ(read.error, "it is a folder");
 
   // A FIFO would block a plain open until a writer came.
   std::filesystem::remove(file);
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   read = preferences::ReadFile(preferences::kPreferencesPath);
-  EXPECT_EQ(read.status, FileRead::Status::kUnreadable);
+  EXPECT_EQ(read.kind, FileRead::Kind::kUnreadable);
   EXPECT_EQ(read.error, "it is not a regular file");
 }
 
 TEST_F(PreferencesReadTest, AFileBeyondTheBoundIsNotRead) {
   host_testing::WriteFile(file, std::string(preferences::kMaxPreferencesBytes, '#'));
-  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).status, FileRead::Status::kRead);
+  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).kind, FileRead::Kind::kRead);
   host_testing::WriteFile(file, std::string(preferences::kMaxPreferencesBytes + 1, '#'));
   const FileRead read = preferences::ReadFile(preferences::kPreferencesPath);
-  EXPECT_EQ(read.status, FileRead::Status::kUnreadable);
+  EXPECT_EQ(read.kind, FileRead::Kind::kUnreadable);
   EXPECT_THAT(read.error, HasSubstr("larger than 65536 bytes"));
 }
 
@@ -253,12 +252,10 @@ TEST_F(PreferencesReadTest, ALinkNeverLeadsOutOfTheBootDirectory) {
   // is not there.
   host_testing::WriteFile(dir / "outside", "mouse_speed = 8192\n");
   std::filesystem::create_symlink(dir / "outside", file);
-  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).status,
-            FileRead::Status::kMissing);
+  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).kind, FileRead::Kind::kMissing);
   std::filesystem::remove(file);
   std::filesystem::create_symlink("../../../../outside", file);
-  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).status,
-            FileRead::Status::kMissing);
+  EXPECT_EQ(preferences::ReadFile(preferences::kPreferencesPath).kind, FileRead::Kind::kMissing);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class PreferencesWatchTest : public ::testing::Test {
           const preferences::FileRead read = preferences::ReadFile(preferences::kPreferencesPath);
           std::lock_guard lock(mutex);
           calls.push_back(
-              {gone, read.status == preferences::FileRead::Status::kRead ? read.text : "(none)"});
+              {gone, read.kind == preferences::FileRead::Kind::kRead ? read.text : "(none)"});
           callers.push_back(std::this_thread::get_id());
           called.notify_all();
         },
