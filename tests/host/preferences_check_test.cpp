@@ -96,6 +96,16 @@ TEST(PreferencesCheckTest, AFolderOrAFileBeyondTheBoundCannotBeRead) {
   EXPECT_THAT(result.err, HasSubstr("larger than 65536 bytes"));
 }
 
+TEST(PreferencesCheckTest, TheExampleIsCleanAndGivesEveryDefault) {
+  const ChildResult result = RunChild(
+      {kHostPath, "check", "--preferences", (kExamplesDir / "scrollwick-preferences").string()});
+  EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, HasSubstr("mouse_speed         65536  (line 15)\n"
+                                    "click_speed         500000 microseconds  (line 23)\n"
+                                    "mouse_acceleration  65536  (line 19)\n"
+                                    "no warnings\n"));
+}
+
 TEST(PreferencesCheckTest, BothFilesNamedAreBothChecked) {
   TempDir dir;
   WriteFile(dir / "settings", kClean);
