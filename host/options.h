@@ -51,10 +51,11 @@ struct Options {
   std::optional<std::string> trace;  // none: standard output
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
-  bool list_devices = false;                    // command is kListDevices
-  std::optional<std::string> record;            // live mode: write the session as a scenario script
-  std::optional<std::string> settings_file;     // check: none is the boot directory's
-  std::optional<std::string> preferences_file;  // check: the host's preferences file to check
+  bool list_devices = false;                 // command is kListDevices
+  std::optional<std::string> record;         // live mode: write the session as a scenario script
+  std::optional<std::string> settings_file;  // check: none is the boot directory's
+  // check: a preferences file of the host's to check; with neither file, the boot directory's
+  std::optional<std::string> preferences_file;
   DesktopKind desktop = DesktopKind::kSimulated;
   std::vector<std::string> browsers;  // --desktop x11: the browser's window classes
   DeliveryKind deliver = DeliveryKind::kTrace;

@@ -85,7 +85,10 @@ void PreferencesWatch::Loop() {
     }
     std::array<pollfd, 2> ready = {pollfd{stop_.Get(), POLLIN, 0},
                                    pollfd{inotify_.Get(), POLLIN, 0}};
-    if (poll(ready.data(), ready.size(), timeout) < 0 && errno != EINTR) return;
+    if (poll(ready.data(), ready.size(), timeout) < 0 && errno != EINTR) {
+      changed_(Reason("the watch failed"));
+      return;
+    }
     if ((ready[0].revents & POLLIN) != 0) return;
     bool now = false;
     bool later = false;

@@ -22,7 +22,8 @@
 class PreferencesWatch {
  public:
   // Runs on the watch's thread. `gone` says why the watch ends by itself (the folder was removed
-  // or moved), after which it never calls again; empty for a change of the file.
+  // or moved, or inotify failed), after which it never calls again; empty for a change of the
+  // file.
   using Callback = std::function<void(const std::string& gone)>;
 
   static constexpr std::chrono::milliseconds kReturnWait{200};
