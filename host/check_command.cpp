@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "file_text.h"
 #include "live_boot.h"
+#include "preferences_check.h"
 #include "script/lexer.h"
 #include "settings_check.h"
 
@@ -27,9 +29,7 @@ std::string Placement(const settings_check::Button& button) {
   return fmt::format("(line {}, text line {})", button.code_line, button.text_line);
 }
 
-}  // namespace
-
-int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
+int CheckSettings(const Options& options, std::ostream& out, std::ostream& err) {
   std::string path;
   const bool own_file = !options.settings_file;  // the boot directory's, not one the user named
   if (options.settings_file) {
@@ -88,4 +88,31 @@ int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
   }
   out.flush();
   return report.warnings.empty() ? kExitSuccess : kExitFailure;
+}
+
+// The host's preferences file: the one named, or the boot directory's (which may be missing).
+int CheckPreferences(const Options& options, std::ostream& out, std::ostream& err) {
+  if (options.preferences_file) {
+    return preferences_check::Check(*options.preferences_file,
+                                    preferences::ReadLocalFile(*options.preferences_file), false,
+                                    options.verbosity, out, err);
+  }
+  const std::optional<std::filesystem::path> boot =
+      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+  if (!boot) return kExitUsage;  // said already, for the settings file
+  return preferences_check::Check(preferences::PreferencesFileIn(boot->string()),
+                                  preferences::ReadFileInBoot(boot->string()), true,
+                                  options.verbosity, out, err);
+}
+
+}  // namespace
+
+int RunCheck(const Options& options, std::ostream& out, std::ostream& err) {
+  // Files named are checked alone; without any, both files of the boot directory.
+  const bool named = options.settings_file || options.preferences_file;
+  int status = kExitSuccess;
+  if (options.settings_file || !named) status = CheckSettings(options, out, err);
+  if (options.preferences_file || !named)
+    status = std::max(status, CheckPreferences(options, out, err));
+  return status;
 }

@@ -9,9 +9,11 @@
 #include "live_notes.h"
 #include "platform/InputServerDevice.h"
 #include "platform/control/Backends.h"
+#include "platform/control/Preferences.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
 #include "session_choice.h"
+#include "x11_session.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
@@ -109,6 +111,16 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       session->boot_->Path(), session->bus_->Backend(), actions, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
   if (session->sink_) platform::SetEventSink(session->sink_.get());
+  // The keys held on the X server, when live mode has one; a script's are the script's own.
+  if (live && (session->choices_.desktop == DesktopKind::kX11 ||
+               session->choices_.deliver == DeliveryKind::kX11)) {
+    session->modifiers_ = OpenX11Modifiers(error);
+    if (!session->modifiers_) {
+      exit_code = kExitFailure;
+      return nullptr;
+    }
+    platform::SetModifierSource(session->modifiers_.get());
+  }
   trace::TraceObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
       session->module_->Entry(), [observer] { return observer->RegisteredDevice(); });
@@ -147,6 +159,8 @@ std::optional<std::string> HostSession::Finish() {
   // The device is gone, so nothing delivers or acts any more.
   platform::SetEventSink(nullptr);
   sink_.reset();
+  platform::SetModifierSource(nullptr);
+  modifiers_.reset();
   platform_.reset();
   x11_desktop_.reset();
   bus_.reset();

@@ -73,6 +73,7 @@ class HostSession {
   // the destructor.
   std::optional<std::string> Finish();
   SignalWatcher& Signals() { return *signals_; }
+  LiveRun* Live() { return live_.get(); }  // null for a script's session
   const std::string& BootDirectory() const { return boot_->Path(); }
   const SessionChoices& Choices() const { return choices_; }
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
@@ -101,6 +102,8 @@ class HostSession {
   std::unique_ptr<HostBus> bus_;
   std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
+  // Live mode with an X session: the keys held there, for modifiers().
+  std::unique_ptr<platform::ModifierSource> modifiers_;
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
   std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus

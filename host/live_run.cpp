@@ -1,11 +1,16 @@
 #include "live_run.h"
 
 #include <optional>
+#include <variant>
 
 #include <fmt/format.h>
 
+#include "live_notes.h"
+#include "notes.h"
 #include "platform/File.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/BootDirectory.h"
+#include "preference_notes.h"
 #include "script/commands.h"
 
 namespace {
@@ -28,32 +33,54 @@ std::optional<std::string> ReadSettingsFile() {
   return content;
 }
 
+// The preferences file as the user finds it: in the boot directory, not under /boot.
+std::string ShownPreferencesPath() {
+  return platform::ResolvePath(preferences::kPreferencesPath)
+      .value_or(preferences::kPreferencesPath);
+}
+
 }  // namespace
 
 LiveRun::Result LiveRun::Run() {
+  std::string error;
+  // Watched before the first read, so that no change between the two goes unseen.
+  watch_ = PreferencesWatch::Start(
+      preferences::kPreferencesPath, [this](const std::string& gone) { PreferencesChanged(gone); },
+      error);
+  if (!watch_) {
+    notes::Note(
+        fmt::format("{}; changes of {} take effect on SIGHUP only", error, ShownPreferencesPath()));
+  }
+  Result result;
   {
     std::lock_guard lock(lifecycle_mutex_);
-    std::string error;
-    if (!device_.Load(error)) return {false, error};
-    loaded_ = true;
-    RecordSettingsFile();
-    Record(script::CallDevice{script::DeviceCall::kLoad});
-    // The devices present are offered on this thread, so their plug lines come before "start".
-    device_.Start();
-    Record(script::CallDevice{script::DeviceCall::kStart});
+    FollowPreferences(true, false);
+    if (device_.Load(error)) {
+      loaded_ = true;
+      RecordSettingsFile();
+      Record(script::CallDevice{script::DeviceCall::kLoad});
+      // The devices present are offered on this thread, so their plug lines come before "start".
+      device_.Start();
+      Record(script::CallDevice{script::DeviceCall::kStart});
+    } else {
+      result = {false, error};
+    }
   }
-  {
+  if (result.ok) {
     std::unique_lock lock(cancel_mutex_);
     // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
     cancel_changed_.wait(lock, [this] { return canceled_; });
   }
+  // Its callback takes the lifecycle lock, so it ends outside it.
+  watch_.reset();
+  if (!result.ok) return result;
   std::lock_guard lock(lifecycle_mutex_);
   device_.Stop();
   Record(script::CallDevice{script::DeviceCall::kStop});
   device_.Unload();
   loaded_ = false;
   Record(script::CallDevice{script::DeviceCall::kUnload});
-  return {};
+  return result;
 }
 
 void LiveRun::Cancel() {
@@ -72,9 +99,58 @@ bool LiveRun::Canceled() const {
 bool LiveRun::RereadSettings() {
   std::lock_guard lock(lifecycle_mutex_);
   if (!loaded_) return false;
-  RecordSettingsFile();
-  Record(script::ControlDevice{static_cast<uint32>(B_MOUSE_ACCELERATION_CHANGED)});
-  return device_.Control(B_MOUSE_ACCELERATION_CHANGED);
+  FollowPreferences(false, true);
+  return true;
+}
+
+bool LiveRun::FollowPreferences(bool at_start, bool always_acceleration) {
+  const preferences::FileRead read = preferences::ReadFile(preferences::kPreferencesPath);
+  const preferences::Update update = preferences::Apply(told_, read, always_acceleration);
+  told_ = update.values;
+  preference_notes::NoteUpdate(update, read, ShownPreferencesPath(), at_start);
+  bool acceleration = false;
+  for (const script::Command& command : update.commands) {
+    if (const auto* set = std::get_if<script::SetPreference>(&command)) {
+      platform::SetPreference(preferences::PlatformPreference(set->which), *set->value);
+      Record(command);
+      continue;
+    }
+    // Before the load there is no device to tell: it asks for the values as it is created.
+    const auto& notice = std::get<script::ControlDevice>(command);
+    if (!loaded_) continue;
+    if (notice.code == B_MOUSE_ACCELERATION_CHANGED) {
+      // The add-on reads its settings file again on this notice; the replay must find it too.
+      RecordSettingsFile();
+      acceleration = true;
+    }
+    Record(command);
+    device_.Control(notice.code);
+  }
+  {
+    std::lock_guard lock(reads_mutex_);
+    ++reads_;
+  }
+  reads_changed_.notify_all();
+  return acceleration;
+}
+
+bool LiveRun::WaitPreferencesRead(unsigned count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(reads_mutex_);
+  return reads_changed_.wait_for(lock, limit, [&] { return reads_ >= count; });
+}
+
+void LiveRun::PreferencesChanged(const std::string& gone) {
+  if (!gone.empty()) {
+    notes::Note(fmt::format("{}: {}; from now on only SIGHUP reads it again",
+                            ShownPreferencesPath(), gone));
+  }
+  bool settings_reread;
+  {
+    std::lock_guard lock(lifecycle_mutex_);
+    settings_reread = FollowPreferences(false, false);
+  }
+  const std::optional<std::string> boot = platform::BootDirectory();
+  if (settings_reread && boot) live_notes::NoteSettings(*boot, true);
 }
 
 void LiveRun::Record(const script::Command& command) {

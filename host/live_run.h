@@ -4,14 +4,23 @@
 // session is recorded, each of these calls is written in its place among the bus' lines, and so
 // is the settings file as the add-on reads it (at load and at each re-read), so that the recording
 // replays with the same button actions on any boot directory.
+//
+// The mouse preferences come from the host's preferences file (preferences_file.h): read before
+// the load, so the add-on finds them when it is created, and again whenever the file changes
+// (a watch of the run's own follows it) or SIGHUP asks. Each value that changed is set and
+// announced to the add-on with its Control notice, and recorded as a `pref` and a `control` line.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "device_host.h"
+#include "preference_updates.h"
+#include "preferences_watch.h"
 #include "recording/RecordingBackend.h"
 
 class LiveRun {
@@ -31,8 +40,12 @@ class LiveRun {
   // From any thread; also before Run, which then stops the device as soon as it has started it.
   void Cancel();
   bool Canceled() const;
-  // SIGHUP: the add-on re-reads its settings file. False when no device is loaded.
+  // SIGHUP: the preferences file is read again and what changed reported, then the add-on
+  // re-reads its settings file. False when no device is loaded.
   bool RereadSettings();
+  // Until the preferences file has been read `count` times in all (at the start, on each change
+  // and each SIGHUP) and the add-on told what changed; false if that took longer than `limit`.
+  bool WaitPreferencesRead(unsigned count, std::chrono::milliseconds limit);
 
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -42,6 +55,13 @@ class LiveRun {
   void Record(const script::Command& command);
   void RecordSettingsFile();
 
+  // Under lifecycle_mutex_: reads the preferences file and tells the add-on what changed; before
+  // the load the values are only set, for the add-on to find. True when the add-on was sent the
+  // acceleration notice, on which it re-reads its settings file.
+  bool FollowPreferences(bool at_start, bool always_acceleration);
+  // On the watch's thread.
+  void PreferencesChanged(const std::string& gone);
+
   DeviceHost& device_;
   platform::usb::RecordingBackend* const recording_;
 
@@ -50,6 +70,14 @@ class LiveRun {
   // script that does not check.
   std::mutex lifecycle_mutex_;
   bool loaded_ = false;
+  preferences::Values told_ = preferences::Defaults();  // what the add-on was told
+
+  std::mutex reads_mutex_;
+  std::condition_variable reads_changed_;
+  unsigned reads_ = 0;
+
+  // Made and ended by Run alone, never under lifecycle_mutex_: its callback takes that lock.
+  std::unique_ptr<PreferencesWatch> watch_;
 
   mutable std::mutex cancel_mutex_;
   std::condition_variable cancel_changed_;

@@ -227,7 +227,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->add_option("FILE", values.options.settings_file,
                    "The settings file to check, - for standard input")
       ->type_name("");
-  AddBootOption(*check, values, "The boot directory whose settings file to check");
+  check
+      ->add_option("--preferences", values.options.preferences_file,
+                   "A preferences file of the host's to check (with FILE: both)")
+      ->type_name("FILE");
+  AddBootOption(*check, values, "The boot directory whose settings and preferences to check");
   AddVerbosity(*check, values);
 
   // Set last: a command made after it would take it over.

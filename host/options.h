@@ -56,6 +56,8 @@ struct Options {
   bool list_devices = false;                 // command is kListDevices
   std::optional<std::string> record;         // live mode: write the session as a scenario script
   std::optional<std::string> settings_file;  // check: none is the boot directory's
+  // check: a preferences file of the host's to check; with neither file, the boot directory's
+  std::optional<std::string> preferences_file;
   // Live mode's defaults are kAuto, a script's the simulated desktop and the trace only, so that
   // its trace is the same on every machine.
   DesktopKind desktop = DesktopKind::kSimulated;

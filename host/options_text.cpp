@@ -65,10 +65,13 @@ evdev) cannot start.)";
 
 const char* const kCheckDescription =
     "Reads a button settings file as the add-on does and prints the five buttons (code, "
-    "action, text, the line each came from), with a warning for each trap it finds.";
+    "action, text, the line each came from), with a warning for each trap it finds; and the "
+    "host's preferences file (mouse speed, acceleration, click speed) the same way.";
 
 const char* const kCheckFooter =
     R"(FILE defaults to home/config/settings/intelliMouse in the --boot directory, or in live
-mode's own boot directory. Exit status: 0 no warning, 1 warnings, 2 the file cannot be read.)";
+mode's own boot directory; without FILE or --preferences, that directory's preferences file
+(home/config/settings/scrollwick-preferences) is checked too.
+Exit status: 0 no warning, 1 warnings, 2 a file cannot be read.)";
 
 }  // namespace options_text

@@ -3,6 +3,7 @@
 #ifdef SCROLLWICK_HAVE_X11
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11InputSink.h"
+#include "platform/x11/X11Modifiers.h"
 #endif
 
 namespace {
@@ -30,6 +31,15 @@ std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(
 std::unique_ptr<platform::EventSink> OpenX11Sink(std::string& error) {
 #ifdef SCROLLWICK_HAVE_X11
   return platform::x11::X11InputSink::Open("", &error);
+#else
+  error = kWithoutX11;
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<platform::ModifierSource> OpenX11Modifiers(std::string& error) {
+#ifdef SCROLLWICK_HAVE_X11
+  return platform::x11::X11Modifiers::Open("", &error);
 #else
   error = kWithoutX11;
   return nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/EventSink.h"
+#include "platform/control/Preferences.h"
 #include "platform/desktop/DesktopBackend.h"
 
 // Null, with `error` saying why, when there is no X server or no EWMH window manager on it, or
@@ -17,3 +18,7 @@ std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(
 
 // XTest on $DISPLAY; null, with `error` saying why, when that cannot be had.
 std::unique_ptr<platform::EventSink> OpenX11Sink(std::string& error);
+
+// The modifier keys held in the X session on $DISPLAY, asked at each modifiers() call; null, with
+// `error` saying why, when that cannot be had.
+std::unique_ptr<platform::ModifierSource> OpenX11Modifiers(std::string& error);

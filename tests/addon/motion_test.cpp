@@ -1,4 +1,5 @@
 // Motion scaling from the mouse speed, the wheel event and its log record.
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -160,6 +161,38 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{-128, B_COMMAND_KEY | B_SHIFT_KEY, "be:wheel_delta_x", 256.0f},
                       WheelCase{127, 0, "be:wheel_delta_y", -254.0f}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// What a desktop's keyboard says, asked at every wheel turn.
+class CountingModifiers final : public platform::ModifierSource {
+ public:
+  uint32 HeldModifiers() override {
+    ++asked;
+    return held;
+  }
+  std::atomic<uint32> held{0};
+  std::atomic<int> asked{0};
+};
+
+TEST_F(MotionTest, AnInstalledModifierSourceIsAskedAtEveryWheelTurnInsteadOfTheMask) {
+  CreateWithSpeed(65536);
+  CountingModifiers source;
+  platform::SetModifiers(B_COMMAND_KEY);
+  platform::SetModifierSource(&source);
+  device->do_wheel(1);
+  source.held = B_COMMAND_KEY | B_SHIFT_KEY;
+  device->do_wheel(1);
+  platform::SetModifierSource(nullptr);
+  device->do_wheel(1);  // the mask set before is back
+  EXPECT_EQ(source.asked, 2);
+  EXPECT_EQ(recorder.Lines("event"),
+            (std::vector<std::string>{
+                "event     _MWC when=" + std::to_string(testing_support::kTestStart) +
+                    " be:wheel_delta_y=-2.0",
+                "event     _MWC when=" + std::to_string(testing_support::kTestStart) +
+                    " be:wheel_delta_x=-2.0",
+                "event     _MWC when=" + std::to_string(testing_support::kTestStart) +
+                    " be:wheel_delta_x=-2.0"}));
+}
 
 TEST_F(MotionTest, WheelRecordsRunTogetherInTheLog) {
   CreateWithSpeed(65536);

@@ -14,6 +14,7 @@ PreferenceValue click_speed{{platform::kDefaultClickSpeed}};
 PreferenceValue mouse_speed{{platform::kDefaultMouseSpeed}};
 PreferenceValue mouse_acceleration{{platform::kDefaultMouseAcceleration}};
 std::atomic<uint32> modifier_mask{0};
+std::atomic<platform::ModifierSource*> modifier_source{nullptr};
 
 PreferenceValue& ValueOf(platform::Preference which) {
   switch (which) {
@@ -46,6 +47,9 @@ status_t get_mouse_acceleration(int32* speed) {
   return Query(mouse_acceleration, speed);
 }
 uint32 modifiers() {
+  if (platform::ModifierSource* source = modifier_source.load(std::memory_order_acquire)) {
+    return source->HeldModifiers();
+  }
   return modifier_mask.load();
 }
 
@@ -65,11 +69,16 @@ void SetModifiers(uint32 mask) {
   modifier_mask.store(mask);
 }
 
+void SetModifierSource(ModifierSource* source) {
+  modifier_source.store(source, std::memory_order_release);
+}
+
 void ResetInputPreferences() {
   SetPreference(Preference::kClickSpeed, kDefaultClickSpeed);
   SetPreference(Preference::kMouseSpeed, kDefaultMouseSpeed);
   SetPreference(Preference::kMouseAcceleration, kDefaultMouseAcceleration);
   SetModifiers(0);
+  SetModifierSource(nullptr);
 }
 
 }  // namespace platform
