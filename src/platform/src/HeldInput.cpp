@@ -60,7 +60,7 @@ HeldButtons::Change HeldButtons::Update(int32 buttons, bool down, InputSource so
 
 int32 HeldButtons::End(InputSource source) {
   uint32 ended = 0;
-  const uint32 down = mask_ & ~let_go_;
+  const auto down = static_cast<uint32>(Down());
   for (size_t bit = 0; bit < holders_.size(); ++bit) {
     if ((down & (1u << bit)) != 0 && holders_[bit] == source) ended |= 1u << bit;
   }

@@ -51,8 +51,9 @@ class HeldButtons {
   // `source` ends: the bits its messages pressed that are still down on the device, which the
   // sink releases now. The add-on still counts them held (it never heard them go up), so later
   // masks that carry them change nothing; once a mask has them clear they are ordinary bits
-  // again. A press that changes no bit while such a bit is set can only be that button pressed
-  // anew on another mouse: Update presses it again, for that source.
+  // again. A press that changes no bit while such bits are set is taken for one of them pressed
+  // anew on another mouse (a message does not say which button it is of): Update presses them
+  // again, for that source.
   int32 End(InputSource source);
   // The bits down on the device.
   int32 Down() const { return static_cast<int32>(mask_ & ~let_go_); }
