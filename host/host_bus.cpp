@@ -16,6 +16,7 @@
 #include "platform/usb/libusb/LibusbBackend.h"
 #endif
 #ifdef SCROLLWICK_HAVE_EVDEV
+#include "platform/EventSink.h"
 #include "platform/usb/evdev/EvdevBackend.h"
 #endif
 
@@ -33,8 +34,15 @@ std::unique_ptr<platform::usb::Backend> OpenBackend(const LiveBusSettings& setti
                                                     std::string& error) {
   if (settings.usb == UsbBackendKind::kEvdev) {
 #ifdef SCROLLWICK_HAVE_EVDEV
-    auto evdev = std::make_unique<platform::usb::EvdevBackend>(
-        platform::usb::EvdevBackend::Options{settings.grab, settings.complain});
+    platform::usb::EvdevOptions options{settings.grab, settings.complain, {}};
+    // A grabbed mouse's further buttons and tilt wheel reach the desktop only through the sink:
+    // the one in effect when they come (none in a run that only traces).
+    if (settings.grab) {
+      options.pass_through = [](std::span<const platform::InputEvent> frame) {
+        if (platform::EventSink* sink = platform::CurrentEventSink()) sink->PassThrough(frame);
+      };
+    }
+    auto evdev = std::make_unique<platform::usb::EvdevBackend>(std::move(options));
     if (evdev->InitCheck() == B_OK) return evdev;
     error = fmt::format("cannot watch the input devices: {}", evdev->InitError());
 #else

@@ -1,6 +1,6 @@
 // Watching and grabbing: in watch mode no device is ever taken from the desktop; in grab mode
-// only the mice the roster reads are, from their first read until they are let go. Devices that
-// cannot be opened or taken are named with the reason.
+// only the mice the roster reads are, from their first read until they are let go, and never a
+// node that can type. Devices that cannot be opened or taken are named with the reason.
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -111,6 +111,45 @@ TEST_F(EvdevGrabTest, ANodeThatIsAKeyboardTooIsNeverTaken) {
                                         "keyboard as well as a mouse: it is not taken from the "
                                         "desktop, and this program leaves it alone"));
 }
+
+struct TypingCase {
+  const char* name;
+  uint16_t key;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EvdevTypingNodeTest : public testing_support::EvdevTest,
+                            public ::testing::WithParamInterface<TypingCase> {};
+
+// udev does not call it a keyboard, yet the node has a key that types or that the desktop acts on:
+// grabbing it would take that key away.
+TEST_P(EvdevTypingNodeTest, AMouseWithKeysThatTypeIsNeverTaken) {
+  evdev_mock::InputDeviceDescription description = evdev_mock::WheelMouse();
+  description.keys.push_back(GetParam().key);
+  evdev_mock::MockInputDevice& mouse = mock->Plug(description);
+  StartBackend(/*grab=*/true);
+  StartAddOn();
+  ASSERT_TRUE(WaitForComplaints(1));
+  mouse.Frame({{EV_REL, REL_X, 1}});
+  StopAddOn();
+  EXPECT_THAT(mouse.Calls(), IsEmpty());
+  EXPECT_THAT(Events(), IsEmpty());
+  EXPECT_THAT(Complaints(),
+              ElementsAre("/dev/input/event5 (Logitech USB Optical Mouse) has keys that type or "
+                          "that the desktop acts on (letters, Enter, media or volume keys): it is "
+                          "not taken from the desktop, and this program leaves it alone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EvdevTypingNodeTest,
+                         ::testing::Values(TypingCase{"Letter", KEY_A},
+                                           TypingCase{"Enter", KEY_ENTER},
+                                           TypingCase{"VolumeUp", KEY_VOLUMEUP},
+                                           TypingCase{"Mute", KEY_MUTE},
+                                           TypingCase{"PlayPause", KEY_PLAYPAUSE}),
+                         [](const auto& info) { return info.param.name; });
 
 struct RefusalCase {
   const char* name;

@@ -3,108 +3,26 @@
 // back at exit, --list-devices names what cannot be opened, and a recorded session replays on the
 // simulated bus to the same events.
 #include <csignal>
-#include <functional>
-#include <future>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 
 #include "child_process.h"
 #include "device_list.h"
-#include "evdev/mock/MockInputBus.h"
-#include "host_session.h"
-#include "host_test_support.h"
-#include "support/InotifyWait.h"
+#include "evdev/EvdevLiveHostTest.h"
 
 namespace {
 
 using evdev_mock::Event;
+using host_testing::Comparable;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-
-constexpr std::chrono::seconds kRunLimit{60};
-
-using host_testing::Comparable;
-
-// Until `done` holds for the file's text, woken by each write to it; false after `bound`.
-bool WaitForFile(const std::filesystem::path& path,
-                 const std::function<bool(const std::string&)>& done,
-                 std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-  return testing_support::WaitWatching(path.string(), IN_MODIFY | IN_CLOSE_WRITE, bound,
-                                       [&] { return done(host_testing::ReadFile(path)); });
-}
-
-class EvdevLiveHostTest : public ::testing::Test {
- protected:
-  void SetUp() override { mock = std::make_unique<evdev_mock::MockInputBus>(); }
-  void TearDown() override {
-    // A test that failed half way ends the run the way a signal would.
-    if (run_.valid()) {
-      session->Cancel();
-      Finish();
-    }
-    session.reset();
-    mock.reset();
-  }
-
-  // What `input_server --usb evdev --dry-run --boot DIR/boot --trace DIR/live.trace` asks for.
-  SessionSettings LiveSettings() const {
-    SessionSettings settings;
-    settings.addon_path = host_testing::kAddonPath;
-    settings.boot = (dir / "boot").string();
-    settings.trace_path = (dir / "live.trace").string();
-    settings.dry_run = true;
-    settings.usb = UsbBackendKind::kEvdev;
-    return settings;
-  }
-
-  void WriteSettings(const std::string& content) const {
-    const std::filesystem::path settings = dir / "boot/home/config/settings";
-    std::filesystem::create_directories(settings);
-    host_testing::WriteFile(settings / "intelliMouse", content);
-  }
-
-  void StartHost(const SessionSettings& settings) {
-    std::string error;
-    int exit_code = 0;
-    session = HostSession::Open(settings, error, exit_code);
-    ASSERT_TRUE(session) << error;
-    run_ = std::async(std::launch::async, [this] { return session->RunLive(); });
-  }
-
-  LiveRun::Result EndHost(int signal) {
-    kill(getpid(), signal);
-    return Finish();
-  }
-
-  // Until the trace file holds `count` lines of `kind`.
-  bool WaitForTraceLines(const std::string& kind, size_t count) const {
-    return WaitForFile(dir / "live.trace", [&](const std::string& trace) {
-      return Comparable(trace, kind).size() >= count;
-    });
-  }
-
-  std::string LiveTrace() const { return host_testing::ReadFile(dir / "live.trace"); }
-
-  host_testing::TempDir dir;
-  std::unique_ptr<evdev_mock::MockInputBus> mock;
-  std::unique_ptr<HostSession> session;
-
- private:
-  LiveRun::Result Finish() {
-    // A run that never ends would leave a thread nobody can join: fail loudly instead of hanging.
-    if (run_.wait_for(kRunLimit) != std::future_status::ready) std::abort();
-    return run_.get();
-  }
-
-  std::future<LiveRun::Result> run_;
-};
+using testing_support::EvdevLiveHostTest;
 
 TEST_F(EvdevLiveHostTest, FramesBecomeTheExactEventsWhileTheDesktopKeepsTheMouse) {
   WriteSettings("0\n1\n2\n43\n43\n");

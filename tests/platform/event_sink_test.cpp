@@ -10,6 +10,7 @@
 
 #include "platform/EventSink.h"
 #include "platform/InputServerDevice.h"
+#include "platform/Thread.h"
 #include "platform/control/Backends.h"
 #include "platform/control/Observer.h"
 #include "support/PlatformTest.h"
@@ -26,6 +27,10 @@ class NotingSink final : public platform::EventSink {
 
   void Deliver(const BMessage& message) override {
     notes.push_back(message.ToString() + " after " + std::to_string(observer_.Messages().size()));
+    threads.push_back(std::this_thread::get_id());
+  }
+  void SourceEnded() override {
+    notes.push_back("source ended");
     threads.push_back(std::this_thread::get_id());
   }
 
@@ -85,6 +90,23 @@ TEST_F(EventSinkTest, NothingReachesASinkTakenOut) {
   EXPECT_EQ(device.EnqueueMessage(new BMessage('_MMV')), B_OK);
   EXPECT_THAT(sink.notes, IsEmpty());
   EXPECT_EQ(recorder.Messages().size(), 1u);
+}
+
+int32 EnqueueOne(void* device) {
+  static_cast<BInputServerDevice*>(device)->EnqueueMessage(new BMessage('_MDN'));
+  return B_OK;
+}
+
+// A mouse's reader that ends is the end of its source: the sink hears of it on that thread, after
+// the thread's last message.
+TEST_F(EventSinkTest, HearsOfASpawnedThreadsEndOnThatThread) {
+  const thread_id reader = spawn_thread(EnqueueOne, "reader", B_NORMAL_PRIORITY, &device);
+  ASSERT_GT(reader, 0);
+  ASSERT_EQ(wait_for_thread(reader, nullptr), B_OK);
+  EXPECT_THAT(sink.notes, ElementsAre("'_MDN' after 0", "source ended"));
+  ASSERT_EQ(sink.threads.size(), 2u);
+  EXPECT_EQ(sink.threads[0], sink.threads[1]);
+  EXPECT_NE(sink.threads[0], std::this_thread::get_id());
 }
 
 }  // namespace

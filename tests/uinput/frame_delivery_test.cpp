@@ -1,5 +1,6 @@
 // Delivery from several enqueueing threads at once onto one descriptor (a pipe here): every frame
-// arrives whole, what is left down is released at the end, and nothing is written after it.
+// arrives whole, what is left down is released at the end, and nothing is written after it; what
+// a source that ends held is released then, and a frame passed through arrives as it came.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/InputServerDevice.h"
 #include "platform/uinput/FrameDelivery.h"
+#include "support/SourceThread.h"
 #include "uinput/AddonMessages.h"
 #include "uinput/FrameText.h"
 
@@ -107,6 +109,54 @@ TEST_F(FrameDeliveryTest, FinishReleasesWhatIsDownAndDropsLaterMessages) {
   delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON));
   delivery->Deliver(uinput_testing::Motion(3, 3));
   EXPECT_EQ(Written(), (std::vector<FrameText>{{"EV_KEY BTN_RIGHT 1"}, {"EV_KEY BTN_RIGHT 0"}}));
+}
+
+// Two mice: the one that ends lets go at once of what its messages and passed events hold, and of
+// nothing the other holds. The add-on's buttons are one set for all its mice, so its mask keeps
+// the primary button after that button's mouse went; the other mouse's press of it changes no
+// bit, and presses it again.
+TEST_F(FrameDeliveryTest, ASourceThatEndsReleasesWhatItHeldAndNothingElse) {
+  testing_support::SourceThread first, second;
+  const platform::InputEvent forward[] = {{EV_KEY, BTN_FORWARD, 1}};
+  const platform::InputEvent task[] = {{EV_KEY, BTN_TASK, 1}};
+  first.Run([&] {
+    delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON));
+    delivery->PassThrough(forward);
+  });
+  second.Run([&] {
+    delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON));
+    delivery->PassThrough(task);
+    delivery->PassThrough(forward);
+  });
+  first.Run([&] { delivery->EndSource(); });
+  EXPECT_EQ(Written(), (std::vector<FrameText>{{"EV_KEY BTN_LEFT 1"},
+                                               {"EV_KEY BTN_FORWARD 1"},
+                                               {"EV_KEY BTN_RIGHT 1"},
+                                               {"EV_KEY BTN_TASK 1"},
+                                               {"EV_KEY BTN_FORWARD 1"},
+                                               {"EV_KEY BTN_LEFT 0"}}));
+
+  second.Run([&] {
+    delivery->Deliver(MouseUp(B_PRIMARY_MOUSE_BUTTON));
+    delivery->Deliver(MouseDown(B_PRIMARY_MOUSE_BUTTON));
+  });
+  delivery->Finish();
+  EXPECT_EQ(Written(), (std::vector<FrameText>{
+                           {"EV_KEY BTN_RIGHT 0"},
+                           {"EV_KEY BTN_LEFT 1"},
+                           {"EV_KEY BTN_LEFT 0", "EV_KEY BTN_FORWARD 0", "EV_KEY BTN_TASK 0"}}));
+}
+
+// A frame is passed as it came, in as many of the device's frames as it takes.
+TEST_F(FrameDeliveryTest, PassedEventsArriveAsTheyCame) {
+  std::vector<platform::InputEvent> dial(40, {EV_REL, REL_DIAL, 1});
+  dial.front() = {EV_REL, REL_HWHEEL, -1};
+  delivery->PassThrough(dial);
+  const std::vector<FrameText> frames = Written();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].size() + frames[1].size(), dial.size());
+  EXPECT_EQ(frames[0].front(), "EV_REL REL_HWHEEL -1");
+  EXPECT_EQ(frames[1].back(), "EV_REL REL_DIAL 1");
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ TEST_F(UinputSinkTest, TheDeviceHasItsNameIdsAxesButtonsAndTheLayoutsKeys) {
   }
   EXPECT_EQ(axes, (std::set<int>{REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES, REL_HWHEEL,
                                  REL_HWHEEL_HI_RES}));
-  EXPECT_EQ(buttons, (std::set<int>{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}));
+  // Every mouse button, for the ones a grabbed mouse passes through: BTN_LEFT to past BTN_TASK.
+  std::set<int> mouse_buttons;
+  for (int button = BTN_MOUSE; button < BTN_JOYSTICK; ++button) mouse_buttons.insert(button);
+  EXPECT_EQ(buttons, mouse_buttons);
 
   // Every key the actions and the US layout's printable ASCII need, and no key that locks or
   // that the desktop would take for a system key.

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
 #include <chrono>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using platform::InputEvent;
 using platform::x11::InputMapping;
 using platform::x11::KeysymForCharacter;
 using platform::x11::Utf8Reader;
@@ -29,6 +31,9 @@ class Recorder : public platform::x11::InputTarget {
   }
   void Button(unsigned button, bool press) override {
     log.push_back((press ? "press " : "release ") + std::to_string(button));
+  }
+  void Key(unsigned keycode, bool press) override {
+    log.push_back((press ? "key down " : "key up ") + std::to_string(keycode));
   }
   void Chord(const std::vector<KeySym>& modifiers, KeySym key) override {
     std::string line = "chord";
@@ -159,6 +164,66 @@ TEST(InputMapping, TypesQuietRunsAndWhatIsLeftAtTheEnd) {
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"type 0xe2", "press 1", "press 2", "type 0xc3",
                                                     "release 1", "release 2"}));
   EXPECT_FALSE(mapping.OldestOpenText().has_value());
+}
+
+struct PassedCase {
+  const char* name;
+  std::vector<std::vector<InputEvent>> frames;
+  std::vector<std::string> expected;
+};
+
+// As the X evdev and libinput drivers number a mouse's buttons, as far as XTest's ten go.
+TEST(InputMapping, PassesWhatXCanShowOfAGrabbedMouse) {
+  const std::vector<PassedCase> cases = {
+      {"the forward button is X's 10",
+       {{{EV_KEY, BTN_FORWARD, 1}}, {{EV_KEY, BTN_FORWARD, 0}}},
+       {"press 10", "release 10"}},
+      {"back, task and beyond have no XTest button",
+       {{{EV_KEY, BTN_BACK, 1}, {EV_KEY, BTN_TASK, 1}, {EV_KEY, BTN_TASK + 1, 1}}},
+       {}},
+      {"the tilt wheel clicks 7 to the right and 6 to the left, once a notch",
+       {{{EV_REL, REL_HWHEEL, 1}, {EV_REL, REL_HWHEEL_HI_RES, 120}},
+        {{EV_REL, REL_HWHEEL, -2}, {EV_REL, REL_HWHEEL_HI_RES, -240}}},
+       {"press 7", "release 7", "press 6", "release 6", "press 6", "release 6"}},
+      {"a key by its X key code; the kernel's repeat changes nothing",
+       {{{EV_KEY, KEY_BACK, 1}}, {{EV_KEY, KEY_BACK, 2}}, {{EV_KEY, KEY_BACK, 0}}},
+       {"key down 166", "key up 166"}},
+      {"a key past X's key codes, and other axes",
+       {{{EV_KEY, KEY_MICMUTE, 1}, {EV_REL, REL_DIAL, 3}}},
+       {}},
+      {"a release of what nothing held", {{{EV_KEY, BTN_FORWARD, 0}}}, {}},
+  };
+  for (const PassedCase& test : cases) {
+    Recorder recorder;
+    InputMapping mapping(recorder);
+    for (const auto& frame : test.frames) mapping.PassThrough(frame, kMouse);
+    EXPECT_EQ(recorder.log, test.expected) << test.name;
+  }
+}
+
+// The add-on's buttons are one set for all its mice: the mask still has the primary button after
+// its mouse went, and the other mouse's press of it changes no bit.
+TEST(InputMapping, AnEndedSourceLetsGoOfWhatItHeldAndOfNothingElse) {
+  Recorder recorder;
+  InputMapping mapping(recorder);
+  const InputEvent forward[] = {{EV_KEY, BTN_FORWARD, 1}};
+  const InputEvent back_key[] = {{EV_KEY, KEY_BACK, 1}};
+  mapping.Deliver(Buttons(B_MOUSE_DOWN, 1), kMouse, kStart);
+  mapping.PassThrough(forward, kMouse);
+  mapping.Deliver(Buttons(B_MOUSE_DOWN, 3), kOtherMouse, kStart);
+  mapping.PassThrough(back_key, kOtherMouse);
+  mapping.PassThrough(forward, kOtherMouse);
+  mapping.Deliver(TextByte(0xC3), kMouse, kStart);
+  mapping.EndSource(kMouse);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"press 1", "press 10", "press 3",
+                                                    "key down 166", "type 0xc3", "release 1"}));
+
+  recorder.log.clear();
+  mapping.Deliver(Buttons(B_MOUSE_UP, 1), kOtherMouse, kStart);
+  mapping.Deliver(Buttons(B_MOUSE_DOWN, 1), kOtherMouse, kStart);
+  mapping.Finish();
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"release 3", "press 1", "release 1",
+                                                    "key up 166", "release 10"}));
 }
 
 TEST(Utf8Reader, RejectsWhatIsNotUtf8) {

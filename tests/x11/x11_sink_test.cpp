@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <thread>
@@ -231,6 +232,29 @@ TEST_F(XSinkTest, TakesMessagesFromSeveralThreadsAtOnce) {
   Pointer(&x1, &y1);
   EXPECT_EQ(x1 - x0, 2 * kMoves);
   EXPECT_EQ(y1 - y0, 2 * kMoves);
+}
+
+// A grabbed mouse's forward button and tilt wheel, from a reader that then ends with the button
+// still held: X's button 10 goes down, the tilt clicks 6, and 10 comes up as the reader ends.
+TEST_F(XSinkTest, PassesAGrabbedMousesButtonsAndTiltAndLetsGoAsItsReaderEnds) {
+  std::thread([&] {
+    const platform::InputEvent forward[] = {{EV_KEY, BTN_FORWARD, 1}};
+    const platform::InputEvent tilt[] = {{EV_REL, REL_HWHEEL, -1},
+                                         {EV_REL, REL_HWHEEL_HI_RES, -120}};
+    sink->PassThrough(forward);
+    sink->PassThrough(tilt);
+    sink->SourceEnded();
+  }).join();
+  const std::pair<int, unsigned> expected[] = {
+      {ButtonPress, 10}, {ButtonPress, 6}, {ButtonRelease, 6}, {ButtonRelease, 10}};
+  for (const auto& [type, button] : expected) {
+    const auto event = client->Next([&](const XEvent& seen) {
+      return (seen.type == ButtonPress || seen.type == ButtonRelease) && seen.xany.window == window;
+    });
+    ASSERT_TRUE(event.has_value()) << button;
+    EXPECT_EQ(event->type, type) << button;
+    EXPECT_EQ(event->xbutton.button, button);
+  }
 }
 
 TEST(XSinkOpen, RefusesWithoutAServer) {

@@ -11,6 +11,10 @@ std::atomic<EventSink*> installed_sink{nullptr};
 
 }  // namespace
 
+void EventSink::PassThrough(std::span<const InputEvent>) {}
+
+void EventSink::SourceEnded() {}
+
 EventSink* CurrentEventSink() {
   return installed_sink.load(std::memory_order_acquire);
 }

@@ -13,6 +13,7 @@
 #include <sched.h>
 
 #include "ThreadOrigin.h"
+#include "platform/EventSink.h"
 #include "platform/control/Observer.h"
 #include "platform/control/Threads.h"
 
@@ -121,6 +122,9 @@ void RunThread(thread_id id, std::shared_ptr<ThreadRecord> record) {
   pthread_setname_np(pthread_self(), record->name.substr(0, kKernelThreadNameLength).c_str());
   ApplyPriority(record->priority);
   const status_t exit_value = record->function(record->data);
+  // A mouse's reader that ends lets go of what its events hold down on the desktop, at once: a
+  // mouse pulled out would otherwise leave its button held until the run ends.
+  if (platform::EventSink* sink = platform::CurrentEventSink()) sink->SourceEnded();
   platform::CurrentObserver().Observe(platform::effect::ThreadEnd{id, record->name});
   std::lock_guard lock(record->mutex);
   record->exit_value = exit_value;

@@ -22,6 +22,8 @@ class MockInputBus {
   MockInputDevice& Plug(InputDeviceDescription description);
   // The node hangs up, udev's "remove" goes out, and the device leaves sysfs.
   void Unplug(MockInputDevice& device);
+  // For another mock's devices in the same testbed.
+  UMockdevTestbed* Testbed() const { return testbed_; }
 
  private:
   UMockdevTestbed* testbed_;

@@ -42,7 +42,14 @@ void Check(gboolean ok, GError* error, const char* what) {
 }  // namespace
 
 MockUinput::MockUinput(bool present) : testbed_(umockdev_testbed_new()) {
-  if (!present) return;
+  if (present) AddDevice();
+}
+
+MockUinput::MockUinput(UMockdevTestbed* shared) : testbed_(shared), owns_testbed_(false) {
+  AddDevice();
+}
+
+void MockUinput::AddDevice() {
   GError* error = nullptr;
   Check(umockdev_testbed_add_from_string(testbed_, kMiscDevice, &error), error,
         "cannot add the uinput device");
@@ -55,7 +62,7 @@ MockUinput::MockUinput(bool present) : testbed_(umockdev_testbed_new()) {
 
 // The testbed goes first: it ends the worker thread, the handler's only caller.
 MockUinput::~MockUinput() {
-  g_object_unref(testbed_);
+  if (owns_testbed_) g_object_unref(testbed_);
   if (handler_ != nullptr) {
     g_signal_handlers_disconnect_by_data(handler_, this);
     g_object_unref(handler_);

@@ -32,6 +32,9 @@ class MockUinput {
  public:
   // With `present` false the testbed has no uinput device, as when the module is not loaded.
   explicit MockUinput(bool present = true);
+  // The device in a testbed of another mock's, for a test that needs both (a process has one
+  // testbed at a time). That testbed goes first: destroying it ends the handler's only caller.
+  explicit MockUinput(UMockdevTestbed* shared);
   ~MockUinput();
   MockUinput(const MockUinput&) = delete;
   MockUinput& operator=(const MockUinput&) = delete;
@@ -44,8 +47,10 @@ class MockUinput {
   static int OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
   static int OnWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);
   std::pair<long, int> Answer(unsigned long request, UMockdevIoctlData* arg);
+  void AddDevice();
 
   UMockdevTestbed* testbed_;
+  bool owns_testbed_ = true;
   UMockdevIoctlBase* handler_ = nullptr;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

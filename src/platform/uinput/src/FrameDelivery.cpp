@@ -1,9 +1,9 @@
 #include "platform/uinput/FrameDelivery.h"
 
 #include <array>
-#include <functional>
 #include <span>
 
+#include "platform/HeldInput.h"
 #include "platform/InputServerDevice.h"
 
 namespace platform::uinput {
@@ -49,7 +49,7 @@ FrameDelivery::~FrameDelivery() {
 }
 
 void FrameDelivery::Deliver(const BMessage& message) {
-  const uint64_t source = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  const InputSource source = CurrentInputSource();
   // Only a key's byte can open a text; motion need not pay for the clock.
   const auto now = message.what == B_KEY_DOWN ? MessageTranslator::Clock::now()
                                               : MessageTranslator::Clock::time_point();
@@ -62,7 +62,7 @@ void FrameDelivery::Deliver(const BMessage& message) {
   if (!text_was_open && translator_.OldestOpenText()) text_opened_.notify_one();
   if (batch.Frames().empty()) return;
   if (!batch.OnlyRelative()) {
-    for (const Frame& frame : batch.Frames()) WriteHeld(frame);
+    for (const Frame& frame : batch.Frames()) tracker_.Write(frame, source);
     return;
   }
   ++writing_;
@@ -70,6 +70,33 @@ void FrameDelivery::Deliver(const BMessage& message) {
   for (const Frame& frame : batch.Frames()) out_.Write(frame);
   lock.lock();
   if (--writing_ == 0 && finished_) written_.notify_all();
+}
+
+void FrameDelivery::PassThrough(std::span<const InputEvent> events) {
+  const InputSource source = CurrentInputSource();
+  std::lock_guard lock(mutex_);
+  if (finished_) return;
+  // What the source typed before comes first.
+  translator_.FlushSource(source, tracker_);
+  Frame frame;
+  for (const InputEvent& event : events) {
+    if (frame.Room() == 0) {
+      frame.Close();
+      tracker_.Write(frame, source);
+      frame = Frame();
+    }
+    frame.Add(event.type, event.code, event.value);
+  }
+  frame.Close();
+  if (!frame.Empty()) tracker_.Write(frame, source);
+}
+
+void FrameDelivery::EndSource() {
+  const InputSource source = CurrentInputSource();
+  std::lock_guard lock(mutex_);
+  if (finished_) return;
+  translator_.EndSource(source, tracker_);
+  tracker_.ReleaseSource(source);
 }
 
 void FrameDelivery::Finish() {

@@ -65,6 +65,17 @@ bool NamedKey(const BMessage& message, int32_t* key) {
          (*key == kEnterKeyNumber || *key == kSpaceKeyNumber);
 }
 
+void AddButtons(const HeldButtons::Change& change, Frame& frame) {
+  static constexpr std::pair<int32_t, uint16_t> kButtons[] = {
+      {B_PRIMARY_MOUSE_BUTTON, BTN_LEFT},
+      {B_SECONDARY_MOUSE_BUTTON, BTN_RIGHT},
+      {B_TERTIARY_MOUSE_BUTTON, BTN_MIDDLE}};
+  for (const auto& [bit, code] : kButtons) {
+    if ((change.pressed & bit) != 0) frame.Add(EV_KEY, code, 1);
+    if ((change.released & bit) != 0) frame.Add(EV_KEY, code, 0);
+  }
+}
+
 bool IsTextByte(const BMessage& message) {
   int32_t key = 0;
   return message.what == B_KEY_DOWN && !NamedKey(message, &key);
@@ -89,7 +100,7 @@ void MessageTranslator::Translate(const BMessage& message, uint64_t source, Cloc
       break;
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
-      Buttons(message, frame);
+      Buttons(message, source, frame);
       break;
     case B_CUT:
       Shortcut(U'x', KEY_X, frame);
@@ -145,17 +156,18 @@ void MessageTranslator::Wheel(const BMessage& message, Frame& frame) {
   }
 }
 
-void MessageTranslator::Buttons(const BMessage& message, Frame& frame) {
+void MessageTranslator::Buttons(const BMessage& message, uint64_t source, Frame& frame) {
   int32_t buttons = 0;
   if (message.FindInt32("buttons", &buttons) != B_OK) return;
-  static constexpr std::pair<int32_t, uint16_t> kButtons[] = {
-      {B_PRIMARY_MOUSE_BUTTON, BTN_LEFT},
-      {B_SECONDARY_MOUSE_BUTTON, BTN_RIGHT},
-      {B_TERTIARY_MOUSE_BUTTON, BTN_MIDDLE}};
-  for (const auto& [bit, code] : kButtons) {
-    if (((buttons ^ buttons_) & bit) != 0) frame.Add(EV_KEY, code, (buttons & bit) != 0 ? 1 : 0);
-  }
-  buttons_ = buttons;
+  AddButtons(buttons_.Update(buttons, message.what == B_MOUSE_DOWN, source), frame);
+}
+
+void MessageTranslator::EndSource(uint64_t source, FrameWriter& out) {
+  FlushSource(source, out);
+  Frame frame;
+  AddButtons({0, buttons_.End(source)}, frame);
+  frame.Close();
+  if (!frame.Empty()) out.Write(frame);
 }
 
 // Applications match shortcuts by the letter the key types, so the layout's key for it; a layout

@@ -21,6 +21,8 @@ constexpr uint16_t kVersion = 0x0001;
 
 constexpr const char* kRuleFile = "packaging/71-scrollwick-uinput.rules";
 
+static_assert(kFirstMouseButton == BTN_MOUSE && kLastMouseButton == BTN_JOYSTICK - 1);
+
 struct EvdevDeleter {
   void operator()(libevdev* device) const { libevdev_free(device); }
 };
@@ -34,8 +36,12 @@ DeviceDescription DescribeVirtualPointer(const KeyboardLayout& layout) {
        {REL_X, REL_Y, REL_HWHEEL, REL_WHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES}) {
     codes.emplace_back(EV_REL, axis);
   }
-  for (const uint16_t key :
-       {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, KEY_ENTER, KEY_SPACE, KEY_X, KEY_C, KEY_V}) {
+  // Every mouse button, not only the add-on's three: a grabbed mouse's further buttons are passed
+  // through, and mice are plugged in long after the device was made.
+  for (uint16_t button = kFirstMouseButton; button <= kLastMouseButton; ++button) {
+    codes.emplace_back(EV_KEY, button);
+  }
+  for (const uint16_t key : {KEY_ENTER, KEY_SPACE, KEY_X, KEY_C, KEY_V}) {
     codes.emplace_back(EV_KEY, key);
   }
   codes.emplace_back(EV_KEY, layout.ControlKey());

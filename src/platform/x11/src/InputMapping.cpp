@@ -1,9 +1,11 @@
 #include "platform/x11/InputMapping.h"
 
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/InputServerDevice.h"
@@ -21,6 +23,16 @@ struct ButtonBit {
 };
 constexpr ButtonBit kButtons[] = {
     {B_PRIMARY_MOUSE_BUTTON, 1}, {B_SECONDARY_MOUSE_BUTTON, 3}, {B_TERTIARY_MOUSE_BUTTON, 2}};
+
+// The XTest pointer the server makes has ten buttons; a higher one is refused.
+constexpr unsigned kXTestButtons = 10;
+// X numbers BTN_SIDE and the buttons after it from 8, past the wheel's 4 to 7.
+constexpr unsigned kFirstSideButton = 8;
+// X key codes are the kernel's offset by 8, up to 255.
+constexpr unsigned kKeycodeOffset = 8;
+constexpr unsigned kLastKeycode = 255;
+// A runaway value is capped rather than clicked for minutes.
+constexpr int64 kMostClicks = 1000;
 
 // How many continuation bytes follow a lead byte; 0 for a byte that starts nothing.
 size_t ContinuationsAfter(unsigned char lead) {
@@ -143,16 +155,35 @@ void InputMapping::FlushQuietText(Time before) {
 void InputMapping::Finish() {
   for (auto& [source, text] : texts_) Flush(text);
   texts_.clear();
-  Buttons(0);
+  Buttons(buttons_.Update(0, false, 0));
+  for (const uint32 code : passed_.TakeAll()) SendPassed(static_cast<uint16>(code), false);
 }
 
-void InputMapping::Buttons(int32 held) {
+void InputMapping::EndSource(Source source) {
+  FlushSource(source);
+  Buttons({0, buttons_.End(source)});
+  for (const uint32 code : passed_.End(source)) SendPassed(static_cast<uint16>(code), false);
+}
+
+void InputMapping::FlushSource(Source source) {
+  const auto found = texts_.find(source);
+  if (found == texts_.end()) return;
+  Flush(found->second);
+  texts_.erase(found);
+}
+
+void InputMapping::Buttons(const HeldButtons::Change& change) {
   for (const ButtonBit& entry : kButtons) {
-    const bool was = (held_ & entry.bit) != 0;
-    const bool is = (held & entry.bit) != 0;
-    if (was != is) target_.Button(entry.button, is);
+    if ((change.pressed & entry.bit) != 0) target_.Button(entry.button, true);
+    if ((change.released & entry.bit) != 0) target_.Button(entry.button, false);
   }
-  held_ = held;
+}
+
+void InputMapping::Clicks(unsigned button, int64 count) {
+  for (int64 i = 0; i < std::min(count, kMostClicks); ++i) {
+    target_.Button(button, true);
+    target_.Button(button, false);
+  }
 }
 
 void InputMapping::Wheel(float delta, float* rest, unsigned negative, unsigned positive) {
@@ -160,12 +191,40 @@ void InputMapping::Wheel(float delta, float* rest, unsigned negative, unsigned p
   *rest += delta / kUnitsPerNotch;
   const float notches = std::trunc(*rest);
   *rest -= notches;
-  const unsigned button = notches > 0 ? positive : negative;
-  // A runaway value is capped rather than clicked for minutes.
-  const int count = static_cast<int>(std::min(std::fabs(notches), 1000.0f));
-  for (int i = 0; i < count; ++i) {
-    target_.Button(button, true);
-    target_.Button(button, false);
+  Clicks(notches > 0 ? positive : negative,
+         static_cast<int64>(std::min(std::fabs(notches), static_cast<float>(kMostClicks))));
+}
+
+void InputMapping::PassThrough(std::span<const InputEvent> events, Source source) {
+  // What the source typed before comes first.
+  FlushSource(source);
+  for (const InputEvent& event : events) {
+    if (event.type == EV_KEY) PassKey(event.code, event.value != 0, source);
+    if (event.type == EV_REL && event.code == REL_HWHEEL && event.value != 0) {
+      Clicks(event.value > 0 ? 7 : 6, std::abs(static_cast<int64>(event.value)));
+    }
+  }
+}
+
+// The server sees a press only when no source held the code yet, and a release only of what was
+// held: the kernel's key repeat and a second mouse's press of the same button change nothing.
+void InputMapping::PassKey(uint16 code, bool press, Source source) {
+  const bool held = passed_.Held(code);
+  if (press) {
+    if (!held) SendPassed(code, true);
+    passed_.Press(source, code);
+  } else if (held) {
+    SendPassed(code, false);
+    passed_.Release(code);
+  }
+}
+
+void InputMapping::SendPassed(uint16 code, bool press) {
+  if (code >= BTN_SIDE && code < BTN_JOYSTICK) {
+    const unsigned button = kFirstSideButton + (code - BTN_SIDE);
+    if (button <= kXTestButtons) target_.Button(button, press);
+  } else if (code != KEY_RESERVED && code < BTN_MISC && code + kKeycodeOffset <= kLastKeycode) {
+    target_.Key(code + kKeycodeOffset, press);
   }
 }
 
@@ -176,16 +235,16 @@ void InputMapping::Deliver(const BMessage& message, Source source, Time now) {
   if (found == texts_.end()) {
     if (message.what != B_KEY_DOWN) {
       Text none{};
-      DeliverFrom(message, none, now);
+      DeliverFrom(message, source, none, now);
       return;
     }
     found = texts_.emplace(source, Text{}).first;
   }
-  DeliverFrom(message, found->second, now);
+  DeliverFrom(message, source, found->second, now);
   if (!found->second.reader.Open()) texts_.erase(found);
 }
 
-void InputMapping::DeliverFrom(const BMessage& message, Text& text, Time now) {
+void InputMapping::DeliverFrom(const BMessage& message, Source source, Text& text, Time now) {
   if (message.what == B_KEY_DOWN) {
     int32 key = 0;
     if (message.FindInt32("key", &key) == B_OK && (key == kEnterKey || key == kSpaceKey)) {
@@ -216,7 +275,9 @@ void InputMapping::DeliverFrom(const BMessage& message, Text& text, Time now) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP: {
       int32 held = 0;
-      if (message.FindInt32("buttons", &held) == B_OK) Buttons(held);
+      if (message.FindInt32("buttons", &held) == B_OK) {
+        Buttons(buttons_.Update(held, message.what == B_MOUSE_DOWN, source));
+      }
       break;
     }
     case B_MOUSE_WHEEL_CHANGED: {

@@ -2,8 +2,6 @@
 
 #include <X11/extensions/XTest.h>
 
-#include <functional>
-
 namespace platform::x11 {
 
 std::unique_ptr<X11InputSink> X11InputSink::Open(const std::string& display, std::string* error) {
@@ -38,7 +36,7 @@ X11InputSink::~X11InputSink() {
 }
 
 void X11InputSink::Deliver(const BMessage& message) {
-  const InputMapping::Source source = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  const InputMapping::Source source = CurrentInputSource();
   bool open;
   {
     std::lock_guard lock(mutex_);
@@ -49,6 +47,25 @@ void X11InputSink::Deliver(const BMessage& message) {
     open = mapping_.OldestOpenText().has_value();
   }
   if (open) text_opened_.notify_one();
+}
+
+void X11InputSink::PassThrough(std::span<const InputEvent> frame) {
+  const InputMapping::Source source = CurrentInputSource();
+  std::lock_guard lock(mutex_);
+  mapping_.PassThrough(frame, source);
+  Sync();
+}
+
+void X11InputSink::SourceEnded() {
+  const InputMapping::Source source = CurrentInputSource();
+  std::lock_guard lock(mutex_);
+  mapping_.EndSource(source);
+  Sync();
+}
+
+void X11InputSink::Sync() {
+  XSync(x_->display(), False);
+  x_->DrainEvents();
 }
 
 void X11InputSink::FlushQuietText() {
@@ -72,6 +89,10 @@ void X11InputSink::Target::Move(int dx, int dy) {
 
 void X11InputSink::Target::Button(unsigned button, bool press) {
   XTestFakeButtonEvent(x_.display(), button, press ? True : False, CurrentTime);
+}
+
+void X11InputSink::Target::Key(unsigned keycode, bool press) {
+  XTestFakeKeyEvent(x_.display(), keycode, press ? True : False, CurrentTime);
 }
 
 void X11InputSink::Target::Chord(const std::vector<KeySym>& modifiers, KeySym key) {

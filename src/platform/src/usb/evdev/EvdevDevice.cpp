@@ -119,6 +119,14 @@ bool EvdevDevice::TakeForThisProcess() {
                     node_.path, node_.label));
     return false;
   }
+  if (source_->HasTypingKeys()) {
+    Complain(
+        fmt::format("{} ({}) has keys that type or that the desktop acts on (letters, Enter, "
+                    "media or volume keys): it is not taken from the desktop, and this program "
+                    "leaves it alone",
+                    node_.path, node_.label));
+    return false;
+  }
   const int result = source_->Grab(true);
   grabbed_ = result == 0;
   if (!grabbed_) {
@@ -173,6 +181,8 @@ bool EvdevDevice::ReadUntilReport(bool hung_up) {
   for (;;) {
     const int result = source_->Next(event);
     if (result == 1) {
+      // At the frame's end, before its report goes out: the desktop gets both in the mouse's order.
+      if (grabbed_) passed_.Add(event);
       reports_->Add(event);
       if (!reports_->Empty()) return true;
       continue;

@@ -31,6 +31,12 @@ uint8_t TakeByte(int64_t& left) {
 
 }  // namespace
 
+bool EvdevReports::Carries(uint16_t type, uint16_t code) {
+  if (type == EV_KEY) return ButtonBit(code) != 0;
+  if (type != EV_REL) return false;
+  return code == REL_X || code == REL_Y || code == REL_WHEEL || code == REL_WHEEL_HI_RES;
+}
+
 void EvdevReports::Add(const input_event& event) {
   switch (event.type) {
     case EV_KEY:

@@ -7,6 +7,31 @@
 #include <cerrno>
 
 namespace platform::usb {
+namespace {
+
+struct KeyRange {
+  unsigned int first, last;
+};
+
+// The user's typing, and the keys the desktop acts on whatever window has the focus.
+constexpr KeyRange kTypingKeys[] = {
+    {KEY_1, KEY_0},  // the digits
+    {KEY_Q, KEY_P},  // the letters, row by row
+    {KEY_A, KEY_L},
+    {KEY_Z, KEY_M},
+    {KEY_SPACE, KEY_SPACE},
+    {KEY_ENTER, KEY_ENTER},
+    {KEY_KPENTER, KEY_KPENTER},
+    {KEY_MUTE, KEY_POWER},  // mute, volume down and up, power
+    {KEY_SLEEP, KEY_SLEEP},
+    {KEY_NEXTSONG, KEY_STOPCD},  // next, play/pause, previous, stop
+    {KEY_REWIND, KEY_REWIND},
+    {KEY_PLAYCD, KEY_PAUSECD},
+    {KEY_PLAY, KEY_FASTFORWARD},
+    {KEY_MEDIA, KEY_MEDIA},
+};
+
+}  // namespace
 
 std::unique_ptr<LibevdevSource> LibevdevSource::Open(const std::string& path, int& error) {
   // Read only: watching a mouse must not change it, and a grab needs no write access.
@@ -60,6 +85,15 @@ int LibevdevSource::Next(input_event& event) {
 
 bool LibevdevSource::HasHighResolutionWheel() const {
   return libevdev_has_event_code(device_, EV_REL, REL_WHEEL_HI_RES) != 0;
+}
+
+bool LibevdevSource::HasTypingKeys() const {
+  for (const KeyRange& range : kTypingKeys) {
+    for (unsigned int code = range.first; code <= range.last; ++code) {
+      if (libevdev_has_event_code(device_, EV_KEY, code) != 0) return true;
+    }
+  }
+  return false;
 }
 
 int LibevdevSource::Grab(bool exclusive) {

@@ -25,6 +25,7 @@ class LibevdevSource final : public EventSource {
   int Descriptor() const override { return fd_; }
   int Next(input_event& event) override;
   bool HasHighResolutionWheel() const override;
+  bool HasTypingKeys() const override;
   int Grab(bool exclusive) override;
 
  private:

@@ -5,7 +5,8 @@
 // By default a mouse is only watched: the desktop keeps reading it as before. With Options::grab,
 // each mouse that the roster reads is taken for this process alone from its first read on, and
 // given back when it is released (stop, removal, the end of the process); a device the roster
-// does not read is never taken.
+// does not read is never taken, nor a node that can type. What a grabbed mouse sends that its
+// reports cannot carry goes to Options::pass_through.
 //
 // A host makes one, checks InitCheck, and hands it to platform::usb::SetBackend before the add-on
 // starts. The backend must outlive the watch; the devices it hands out do not need it.

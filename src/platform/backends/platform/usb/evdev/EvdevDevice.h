@@ -8,7 +8,10 @@
 // writes, so a cancellation wakes it at once and a mouse at rest costs nothing.
 //
 // In grab mode the device is taken for this process alone (EVIOCGRAB) at the first transfer, that
-// is once the roster has given it a reader, and given back when the device is closed.
+// is once the roster has given it a reader, and given back when the device is closed. A node that
+// can type (udev calls it a keyboard, or it has letter, Enter, media or volume keys) is never
+// taken. What a grabbed mouse sends that its reports cannot carry goes to the options' hook
+// (PassedEvents.h), on the reader's thread, before the report of the same frame is handed out.
 #pragma once
 
 #include <atomic>
@@ -21,6 +24,7 @@
 #include "platform/usb/Backend.h"
 #include "platform/usb/evdev/EvdevReports.h"
 #include "platform/usb/evdev/EventSource.h"
+#include "platform/usb/evdev/PassedEvents.h"
 
 namespace platform::usb {
 
@@ -31,6 +35,9 @@ struct EvdevOptions {
   // Told, in a sentence, why a mouse cannot be opened or taken, and what to do about it. Any
   // thread. May be empty.
   std::function<void(const std::string&)> complain;
+  // Grab mode: each frame's events that the report cannot carry, on the mouse's reader thread as
+  // the frame is read. May be empty: they are dropped.
+  PassThroughHook pass_through;
 };
 
 // What udev says of an event node, which needs no access to the node.
@@ -90,6 +97,7 @@ class EvdevDevice final : public BackendDevice {
   std::mutex mutex_;  // Open, and the one transfer at a time
   std::unique_ptr<EventSource> source_;
   std::optional<EvdevReports> reports_;
+  PassedEvents passed_{options_.pass_through};  // while grabbed
   bool grab_tried_ = false;
   bool grabbed_ = false;
   bool gone_ = false;  // the node reports no more events

@@ -28,6 +28,10 @@ class EvdevReports {
   // turn; only the former is counted then, accumulated into whole notches.
   explicit EvdevReports(bool high_resolution_wheel) : high_resolution_(high_resolution_wheel) {}
 
+  // Whether a report carries what events of this type and code say: the five buttons, X, Y and
+  // the vertical wheel at either resolution.
+  static bool Carries(uint16_t type, uint16_t code);
+
   void Add(const input_event& event);
   // The next report, if a frame left one to take.
   bool Take(EvdevReport& report);

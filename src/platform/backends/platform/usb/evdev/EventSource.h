@@ -16,6 +16,9 @@ class EventSource {
   // cannot be read any more (-ENODEV: the device has gone).
   virtual int Next(input_event& event) = 0;
   virtual bool HasHighResolutionWheel() const = 0;
+  // Whether the device has keys a grab must not take from the desktop: letters, digits, Space,
+  // Enter, media, volume or power keys.
+  virtual bool HasTypingKeys() const = 0;
   // Takes the device for this process alone (true) or gives it back; 0 or a negative errno.
   virtual int Grab(bool exclusive) = 0;
 };

@@ -7,14 +7,20 @@
 // them and the tracker knows what is down. Motion and wheel frames, the many, are written after
 // the lock is let go: relative moves add up in any order, each frame is one write(2) that the
 // node takes whole, and four mice's readers then do not queue behind each other's system calls.
+//
+// What a grabbed mouse passes through is written under the lock as well, in the frames it came
+// in, so its buttons go down and up in order with the add-on's own. A source (the calling thread)
+// that ends has its open text typed and what it holds released, under the lock too.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
+#include "platform/InputEvent.h"
 #include "platform/uinput/KeyboardLayout.h"
 #include "platform/uinput/MessageTranslator.h"
 #include "platform/uinput/PressTracker.h"
@@ -37,6 +43,12 @@ class FrameDelivery {
 
   // Any thread; the frames are written before it returns.
   void Deliver(const BMessage& message);
+  // Any thread: one frame of events as a mouse sent them (several frames when it holds more than
+  // a frame does), written before it returns.
+  void PassThrough(std::span<const InputEvent> events);
+  // The calling thread sends nothing more: what is open of its text is typed, and what its
+  // messages and passed events hold down is released.
+  void EndSource();
   // Types what is open, releases every key and button still down and ends the quiet-text thread;
   // messages delivered afterwards are dropped.
   void Finish();
@@ -48,8 +60,6 @@ class FrameDelivery {
 
  private:
   void FlushQuietText();
-  // With mutex_ held.
-  void WriteHeld(const Frame& frame) { tracker_.Write(frame); }
 
   const std::unique_ptr<KeyboardLayout> layout_;
   const std::chrono::milliseconds text_pause_;

@@ -5,7 +5,9 @@
 // - B_MOUSE_WHEEL_CHANGED: the add-on counts 2 units a notch; each notch is ±1 on REL_WHEEL and
 //   ±120 on REL_WHEEL_HI_RES together. A positive be:wheel_delta_y scrolls down (negative on
 //   REL_WHEEL), a positive be:wheel_delta_x scrolls right (positive on REL_HWHEEL).
-// - B_MOUSE_DOWN, B_MOUSE_UP: a press or release for each bit of "buttons" that changed.
+// - B_MOUSE_DOWN, B_MOUSE_UP: a press or release for each bit of "buttons" that changed. A bit is
+//   held by the source whose message pressed it; when that source ends (EndSource) it is released
+//   at once, as HeldButtons tells.
 // - B_CUT, B_COPY, B_PASTE: Control with the layout's X, C or V.
 // - B_KEY_DOWN with a "key": Enter or Space. Without one it is a byte of typed text: the bytes one
 //   thread sends are decoded as UTF-8, and each character is typed with the key and modifiers of
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HeldInput.h"
 #include "platform/Message.h"
 #include "platform/uinput/Frame.h"
 #include "platform/uinput/KeyboardLayout.h"
@@ -45,6 +48,11 @@ class MessageTranslator {
   // Types the open sequences whose last byte came at `cutoff` or earlier.
   void FlushTextIdleSince(Clock::time_point cutoff, FrameWriter& out);
   void FlushAllText(FrameWriter& out);
+  // Types what is open of `source`'s text, as anything else it sends would.
+  void FlushSource(uint64_t source, FrameWriter& out);
+  // `source` sends nothing more: what is open of its text is typed, and the mouse buttons its
+  // messages pressed are released.
+  void EndSource(uint64_t source, FrameWriter& out);
   // When the oldest open sequence got its last byte; nothing when none is open.
   std::optional<Clock::time_point> OldestOpenText() const;
 
@@ -60,18 +68,17 @@ class MessageTranslator {
 
   void Motion(const BMessage& message, Frame& frame) const;
   void Wheel(const BMessage& message, Frame& frame);
-  void Buttons(const BMessage& message, Frame& frame);
+  void Buttons(const BMessage& message, uint64_t source, Frame& frame);
   void Shortcut(char32_t letter, uint16_t fallback_key, Frame& frame) const;
   void Key(const BMessage& message, uint64_t source, Clock::time_point now, Frame& frame);
   void Type(const CodePoints& characters, Frame& frame);
-  void FlushSource(uint64_t source, FrameWriter& out);
   void WriteOpenText(OpenText& text, FrameWriter& out);
   OpenText& TextOf(uint64_t source, Clock::time_point now);
   void DropFinished();
 
   const KeyboardLayout& layout_;
   Warn warn_;
-  int32_t buttons_ = 0;             // the mask as the last button message left it
+  HeldButtons buttons_;             // the mask as the button messages left it, and who pressed what
   int32_t wheel_rest_[2] = {0, 0};  // high-resolution units short of a notch: y, x
   std::vector<OpenText> open_;      // few: one per thread typing right now
   std::set<char32_t> warned_;

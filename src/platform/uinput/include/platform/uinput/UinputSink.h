@@ -2,7 +2,8 @@
 // which the kernel hands to X11, a Wayland compositor or the console like any mouse's.
 //
 // Opening it compiles the keyboard layout and creates the device; closing it releases whatever is
-// down and destroys the device. Either everything is set up or nothing is.
+// down and destroys the device. Either everything is set up or nothing is. A source that ends
+// (EventSink::SourceEnded) has what it holds released at once.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,10 @@ class UinputSink final : public EventSink {
 
   // Any thread; the frame is written before it returns.
   void Deliver(const BMessage& message) override { delivery_->Deliver(message); }
+  // The events as they are, in a frame of their own: the device declares every mouse button and
+  // the horizontal wheel (DescribeVirtualPointer); the kernel drops any other code.
+  void PassThrough(std::span<const InputEvent> frame) override { delivery_->PassThrough(frame); }
+  void SourceEnded() override { delivery_->EndSource(); }
 
   UinputSink(const UinputSink&) = delete;
   UinputSink& operator=(const UinputSink&) = delete;

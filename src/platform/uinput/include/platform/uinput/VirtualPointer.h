@@ -26,8 +26,13 @@ struct DeviceDescription {
   std::vector<std::pair<uint16_t, uint16_t>> codes;  // (type, code), sorted, no EV_SYN
 };
 
-// The pointer's axes and buttons, and every key the layout's table may press along with those of
-// Enter, Space and the clipboard shortcuts.
+// The mouse buttons the device declares: the kernel's whole mouse range, BTN_LEFT (0x110) to
+// 0x11f, past BTN_TASK.
+inline constexpr uint16_t kFirstMouseButton = 0x110;
+inline constexpr uint16_t kLastMouseButton = 0x11f;
+
+// The pointer's axes (motion, both wheels at both resolutions) and every mouse button, and every
+// key the layout's table may press along with those of Enter, Space and the clipboard shortcuts.
 DeviceDescription DescribeVirtualPointer(const KeyboardLayout& layout);
 
 class VirtualDevice {

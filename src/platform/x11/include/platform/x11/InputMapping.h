@@ -19,6 +19,16 @@
 // thread that enqueues (one mouse's reader), so two mice typing at once never cut each other's
 // characters; a run left open is typed as Latin-1 when its source sends anything else, when the
 // caller finds it quiet (FlushQuietText), or at the end (Finish).
+//
+// What a grabbed mouse passes through (PassThrough) is mapped as far as X can show it, as the X
+// evdev and libinput drivers number a mouse's buttons: BTN_SIDE and on are buttons 8 and on, as
+// far as the XTest pointer's ten buttons go (BTN_FORWARD is 10; BTN_BACK, BTN_TASK and the rest
+// have no X button there and are dropped); REL_HWHEEL is clicks of 7 (right) or 6 (left);
+// REL_HWHEEL_HI_RES is left out, since the kernel sends REL_HWHEEL with it; a key is its X key
+// code (the kernel's code + 8, as far as 255).
+//
+// A button the add-on's messages press is held by their source, and so is a passed key or button;
+// when a source ends (EndSource) what it holds is released, and nothing another source holds.
 #pragma once
 
 #include <X11/X.h>
@@ -27,9 +37,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/HeldInput.h"
+#include "platform/InputEvent.h"
 #include "platform/Message.h"
 #include "platform/SupportDefs.h"
 
@@ -41,6 +54,8 @@ class InputTarget {
   virtual ~InputTarget() = default;
   virtual void Move(int dx, int dy) = 0;
   virtual void Button(unsigned button, bool press) = 0;
+  // An X key code (8 to 255).
+  virtual void Key(unsigned keycode, bool press) = 0;
   virtual void Chord(const std::vector<KeySym>& modifiers, KeySym key) = 0;
   virtual void Type(KeySym keysym) = 0;
 };
@@ -77,7 +92,11 @@ class InputMapping {
   std::optional<Time> OldestOpenText() const;
   // Types, as Latin-1, what is open of every run whose last byte came at `before` or earlier.
   void FlushQuietText(Time before);
-  // Types what is open of every run and releases the buttons still held.
+  // One frame a grabbed mouse passed through, from `source`.
+  void PassThrough(std::span<const InputEvent> events, Source source);
+  // `source` sends nothing more: what is open of its text is typed, and what it holds released.
+  void EndSource(Source source);
+  // Types what is open of every run and releases the buttons and keys still held.
   void Finish();
 
  private:
@@ -85,15 +104,21 @@ class InputMapping {
     Utf8Reader reader;
     Time last;
   };
-  void DeliverFrom(const BMessage& message, Text& text, Time now);
+  void DeliverFrom(const BMessage& message, Source source, Text& text, Time now);
   void Flush(Text& text);
+  void FlushSource(Source source);
   void TypeAll(const std::u32string& characters);
-  void Buttons(int32 held);
+  void Buttons(const HeldButtons::Change& change);
   void Wheel(float delta, float* rest, unsigned negative, unsigned positive);
+  void Clicks(unsigned button, int64 count);
+  void PassKey(uint16 code, bool press, Source source);
+  // A passed key or button as X shows it, or nothing.
+  void SendPassed(uint16 code, bool press);
 
   InputTarget& target_;
   std::map<Source, Text> texts_;
-  int32 held_ = 0;
+  HeldButtons buttons_;
+  HeldCodes passed_;  // by the kernel's code
   float rest_x_ = 0, rest_y_ = 0;
 };
 

@@ -37,6 +37,9 @@ class X11InputSink final : public EventSink {
   // Any thread; each message is replayed whole before the next, and the server has taken it all
   // when Deliver returns.
   void Deliver(const BMessage& message) override;
+  // As far as X can show it (InputMapping.h).
+  void PassThrough(std::span<const InputEvent> frame) override;
+  void SourceEnded() override;
 
  private:
   class Target : public InputTarget {
@@ -44,6 +47,7 @@ class X11InputSink final : public EventSink {
     Target(XConnection& x, KeyInjector& keys) : x_(x), keys_(keys) {}
     void Move(int dx, int dy) override;
     void Button(unsigned button, bool press) override;
+    void Key(unsigned keycode, bool press) override;
     void Chord(const std::vector<KeySym>& modifiers, KeySym key) override;
     void Type(KeySym keysym) override;
 
@@ -54,6 +58,8 @@ class X11InputSink final : public EventSink {
 
   explicit X11InputSink(std::unique_ptr<XConnection> connection);
   void FlushQuietText();
+  // With mutex_ held: the server has taken what the mapping sent once this returns.
+  void Sync();
 
   std::mutex mutex_;
   std::condition_variable text_opened_;
