@@ -86,6 +86,42 @@ TEST_F(EvdevPassThroughTest, WhatTheReportCannotCarryReachesTheVirtualPointerInO
                           "event     _MMV buttons=1 y=0 x=1", "event     _MUP x=0 y=0 buttons=0"));
 }
 
+// What `input_server live` asks for with no option, where /dev/uinput can be used: the virtual
+// pointer is chosen, so the mouse is taken from the desktop and its events delivered through it.
+TEST_F(EvdevPassThroughTest, TheDefaultLiveRunTakesTheMiceAndDeliversThem) {
+  evdev_mock::MockInputDevice& mouse = mock->Plug(ManyButtonMouse(5));
+  SessionSettings settings = LiveSettings();
+  settings.desktop = DesktopKind::kAuto;
+  settings.deliver = DeliveryKind::kAuto;
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  ::testing::internal::CaptureStderr();
+  StartHost(settings);
+  const bool grabbed = mouse.WaitUntilGrabbed(true);
+  mouse.Frame({{EV_REL, REL_X, 3}, {EV_REL, REL_Y, 2}});
+  mouse.Frame({{EV_KEY, BTN_FORWARD, 1}});
+  const std::vector<FrameText> frames = FramesOnceThere(5);
+  const bool ended = EndHost(SIGTERM).ok;
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (display != nullptr) setenv("DISPLAY", saved_display.c_str(), 1);
+  ASSERT_TRUE(grabbed);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(session->Choices().deliver, DeliveryKind::kUinput);
+  EXPECT_EQ(session->Choices().desktop, DesktopKind::kSimulated);
+  EXPECT_TRUE(session->Choices().grab);
+  session.reset();
+
+  EXPECT_EQ(frames, (std::vector<FrameText>{{"EV_REL REL_X 12", "EV_REL REL_Y 8"},
+                                            {"EV_KEY BTN_FORWARD 1"}}));
+  EXPECT_THAT(said, ::testing::HasSubstr(
+                        "input_server: live mode: the mice of the kernel's input devices (evdev), "
+                        "taken from the desktop, their events delivered through the virtual "
+                        "pointer (uinput); the actions reach the simulated desktop\n"));
+  EXPECT_THAT(said, ::testing::HasSubstr("only show in the trace"));
+  EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("only watched")));
+}
+
 TEST_F(EvdevPassThroughTest, AMousePulledOutLetsGoAtOnceOfWhatItHeldAndNothingElse) {
   evdev_mock::MockInputDevice& first = mock->Plug(ManyButtonMouse(5));
   evdev_mock::MockInputDevice& second = mock->Plug(ManyButtonMouse(8));
