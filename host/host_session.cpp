@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "live_notes.h"
+#include "notes.h"
 #include "platform/InputServerDevice.h"
 #include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
@@ -76,15 +77,18 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (!session->bus_) return nullptr;
   // The X session, when the run asks for it, is there before the add-on is loaded: without a
   // server or a window manager the run does not start.
+  const XSessionSettings x11{
+      settings.browsers, settings.terminals, settings.dry_run,
+      [self, live](const std::string& why) { self->OnDisplayLost(why, live); }};
   if (settings.desktop == DesktopKind::kX11) {
-    session->x11_desktop_ = OpenX11Desktop(settings.browsers, settings.dry_run, error);
+    session->x11_desktop_ = OpenX11Desktop(x11, error);
     if (!session->x11_desktop_) {
       exit_code = kExitFailure;
       return nullptr;
     }
   }
   if (settings.deliver == DeliveryKind::kX11) {
-    session->sink_ = OpenX11Sink(error);
+    session->sink_ = OpenX11Sink(x11, error);
     if (!session->sink_) {
       exit_code = kExitFailure;
       return nullptr;
@@ -92,7 +96,10 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   }
   // So is the virtual pointer: without access to uinput the run does not start either.
   if (settings.deliver == DeliveryKind::kUinput) {
-    session->sink_ = OpenUinputSink(settings.uinput_node, error);
+    // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
+    std::function<bool()> focus_is_terminal;
+    if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+    session->sink_ = OpenUinputSink(settings.uinput_node, std::move(focus_is_terminal), error);
     if (!session->sink_) {
       exit_code = kExitFailure;
       return nullptr;
@@ -132,6 +139,10 @@ HostSession::~HostSession() {
 std::optional<std::string> HostSession::Finish() {
   if (finished_) return trace_error_;
   finished_ = true;
+  {
+    std::lock_guard lock(display_mutex_);
+    tearing_down_ = true;
+  }
   // A device still loaded at the end of the script is destroyed first, while the signals are still
   // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
   // A run ended by SIGINT or SIGTERM stops the device before destroying it, as the input server
@@ -212,6 +223,25 @@ void HostSession::OnSignal(int signal) {
   Cancel();
   // A reader in a button's command holds up whatever waits for it (a step, the teardown).
   platform::desktop::EndCommands();
+}
+
+void HostSession::OnDisplayLost(const std::string& why, bool live) {
+  std::lock_guard lock(display_mutex_);
+  // The desktop's connection and the sink's find out apart; once is news.
+  if (display_lost_) return;
+  display_lost_ = why;
+  if (live) {
+    notes::Note(why +
+                ": live mode goes on without the X session (its actions and input do "
+                "nothing)");
+  } else if (!tearing_down_) {
+    Cancel();
+  }
+}
+
+std::optional<std::string> HostSession::DisplayLost() const {
+  std::lock_guard lock(display_mutex_);
+  return display_lost_;
 }
 
 void HostSession::Abandon() {

@@ -55,7 +55,8 @@ struct Options {
   std::optional<std::string> record;         // live mode: write the session as a scenario script
   std::optional<std::string> settings_file;  // check: none is the boot directory's
   DesktopKind desktop = DesktopKind::kSimulated;
-  std::vector<std::string> browsers;  // --desktop x11: the browser's window classes
+  std::vector<std::string> browsers;   // --desktop x11: the browser's window classes
+  std::vector<std::string> terminals;  // --terminal: terminals' window classes besides the defaults
   DeliveryKind deliver = DeliveryKind::kTrace;
 };
 

@@ -58,7 +58,9 @@ The X session (--desktop x11): the workspace, minimise, launch and browser butto
 the X session on $DISPLAY through its EWMH window manager; a script may then not set up the
 simulated desktop. --browser CLASS names the browser's window class (repeatable; default:
 common browsers). --deliver x11: besides the trace, the input events go into the X session
-through XTest. README.md, "The X11 desktop", has every mapping.
+through XTest. Cut, copy and paste reach a terminal as Ctrl+Shift+X, C and V (with --deliver
+x11, or --deliver uinput with --desktop x11); --terminal CLASS adds a terminal's window class
+to the common ones (repeatable). README.md, "The X11 desktop", has every mapping.
 
 Delivery (--deliver uinput): besides the trace, the pointer's motion, wheel and buttons and
 the keystroke actions reach the desktop, X11, Wayland or the console, as a virtual input

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <optional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -33,6 +34,7 @@ TEST(OptionsTest, DefaultsRunTheDemoAsText) {
   EXPECT_FALSE(options.record);
   EXPECT_EQ(options.desktop, DesktopKind::kSimulated);
   EXPECT_TRUE(options.browsers.empty());
+  EXPECT_TRUE(options.terminals.empty());
   EXPECT_EQ(options.deliver, DeliveryKind::kTrace);
 }
 
@@ -44,6 +46,40 @@ TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
   EXPECT_EQ(options.desktop, DesktopKind::kX11);
   EXPECT_EQ(options.browsers, (std::vector<std::string>{"firefox", "NetSurf"}));
   EXPECT_EQ(options.deliver, DeliveryKind::kX11);
+}
+
+TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> terminals;
+    std::optional<std::string> script;
+  };
+  const Case cases[] = {
+      {{"--deliver", "x11", "--terminal", "MyTerm", "--terminal=Other", "a.scenario"},
+       {"MyTerm", "Other"},
+       "a.scenario"},
+      // The word after the class is the script, not a second class.
+      {{"--terminal", "MyTerm", "a.scenario", "--deliver", "x11"}, {"MyTerm"}, "a.scenario"},
+      {{"--desktop", "x11", "--deliver", "uinput", "--terminal", "MyTerm"}, {"MyTerm"}, {}},
+  };
+  for (const Case& test : cases) {
+    const Parsed parsed = Parse(test.arguments);
+    ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->terminals, test.terminals);
+    EXPECT_EQ(parsed.command_line.options->script, test.script);
+  }
+  // Where no delivered key can reach the X session, a terminal class means nothing.
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--terminal", "MyTerm", "a.scenario"},
+        std::vector<const char*>{"--deliver", "uinput", "--terminal", "MyTerm"},
+        std::vector<const char*>{"live", "--desktop", "x11", "--terminal", "MyTerm"}}) {
+    const Parsed parsed = Parse(arguments);
+    EXPECT_FALSE(parsed.command_line.options);
+    EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
+    EXPECT_EQ(parsed.err,
+              "input_server: --terminal: names a terminal of the X session that delivered keys "
+              "reach: add --deliver x11, or --deliver uinput with --desktop x11\n");
+  }
 }
 
 TEST(OptionsTest, DeliveryThroughUinputWorksWithScriptsAndLiveMode) {
@@ -182,12 +218,12 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsKindsAndExitStatus) {
   EXPECT_FALSE(parsed.command_line.options);
   EXPECT_EQ(parsed.command_line.exit_code, kExitSuccess);
   for (const char* word :
-       {"--addon",       "--boot",       "--format",   "--trace",        "--dry-run", "--version",
-        "script-window", "noreply",      "nowait",     "sync",           "advance",   "modifiers",
-        "register",      "minimize",     "message",    "Exit status",    "SIGHUP",    "SIGTERM",
-        "--usb",         "libusb",       "Live mode",  "--list-devices", "--record",  "udev",
-        "--desktop",     "x11",          "--browser",  "--deliver",      "uinput",    "/dev/uinput",
-        "evdev",         "only watches", "input group"}) {
+       {"--addon",       "--boot",   "--format",     "--trace",        "--dry-run", "--version",
+        "script-window", "noreply",  "nowait",       "sync",           "advance",   "modifiers",
+        "register",      "minimize", "message",      "Exit status",    "SIGHUP",    "SIGTERM",
+        "--usb",         "libusb",   "Live mode",    "--list-devices", "--record",  "udev",
+        "--desktop",     "x11",      "--browser",    "--deliver",      "uinput",    "/dev/uinput",
+        "--terminal",    "evdev",    "only watches", "input group"}) {
     EXPECT_NE(parsed.out.find(word), std::string::npos) << word;
   }
 }
