@@ -6,6 +6,11 @@
 
 #include <mutex>
 
+// Last, for LockDisplay alone: it defines min and max as macros, which no header after it may see.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace platform::x11 {
 namespace {
 
@@ -72,9 +77,12 @@ XConnection::XConnection(Display* display, LostHandler lost)
 }
 
 void XConnection::OnLost(Display* display, void* connection) {
-  // Xlib keeps the display's lock for a process that is about to exit. One that goes on gives it
-  // back, or the next request from another thread, and the close, would wait for it forever.
+  // Xlib's I/O error path is written for a process about to exit: it takes the display's user
+  // lock (XLockDisplay's), which the next request from another thread, and the close, would wait
+  // for forever, so that is given back; and it lets go of the display's own lock that the request
+  // under way holds, which that request lets go of again as it returns, so it is taken back.
   XUnlockDisplay(display);
+  LockDisplay(display);
   auto* self = static_cast<XConnection*>(connection);
   if (!self->lost_.exchange(true) && self->on_lost_) {
     self->on_lost_("the X server of display " + self->name() + " went away");
