@@ -65,8 +65,9 @@ bool NamedKey(const BMessage& message, int32_t* key) {
          (*key == kEnterKeyNumber || *key == kSpaceKeyNumber);
 }
 
-// A line break and a tab are keys a text may mean; any other control character (a CRLF line's
-// carriage return, a stray escape) is not typed, as a layout would type some of them.
+// A line break and a tab are keys a text may mean. Any other control character (a CRLF line's
+// carriage return, a stray escape) is left out, though a layout has keys for some of them: Enter
+// for a carriage return would type a line break twice.
 bool Typed(char32_t character) {
   const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
   return !control || character == U'\n' || character == U'\t';
