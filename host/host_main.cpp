@@ -98,6 +98,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.record_path = options.record;
   settings.desktop = options.desktop;
   settings.browsers = options.browsers;
+  settings.terminals = options.terminals;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
   return settings;
@@ -224,7 +225,12 @@ int RunHost(const Options& options) {
   }
   // Stops and destroys the device, then puts the platform back.
   const std::optional<std::string> trace_error = session->Finish();
+  const std::optional<std::string> display_lost = session->DisplayLost();
   session.reset();
+  if (display_lost) {
+    Complain(*display_lost + ": the run was ended");
+    exit_code = kExitFailure;
+  }
   if (trace_error) {
     Complain(*trace_error);
     exit_code = kExitFailure;

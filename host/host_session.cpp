@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "live_notes.h"
+#include "notes.h"
 #include "platform/InputServerDevice.h"
 #include "platform/control/Backends.h"
 #include "platform/control/Preferences.h"
@@ -70,16 +71,22 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   // The desktop and the sink come before the bus: whether the mice are taken from the desktop
   // depends on whether their events reach it some other way. Without the X server or the virtual
   // pointer asked for by name, the run does not start.
+  const XSessionSettings x11{
+      settings.browsers, settings.terminals, settings.dry_run,
+      [self, live](const std::string& why) { self->OnDisplayLost(why, live); }};
   DesktopChoice desktop_choice;
-  if (!ChooseDesktop(settings.desktop, settings.browsers, settings.dry_run, desktop_choice,
-                     error)) {
+  if (!ChooseDesktop(settings.desktop, x11, desktop_choice, error)) {
     exit_code = kExitFailure;
     return nullptr;
   }
   choices.desktop = desktop_choice.kind;
   session->x11_desktop_ = std::move(desktop_choice.backend);
+  // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
+  std::function<bool()> focus_is_terminal;
+  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
   SinkChoice sink_choice;
-  if (!ChooseSink(settings.deliver, settings.uinput_node, sink_choice, error)) {
+  if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
+                  error)) {
     exit_code = kExitFailure;
     return nullptr;
   }
@@ -142,6 +149,10 @@ HostSession::~HostSession() {
 std::optional<std::string> HostSession::Finish() {
   if (finished_) return trace_error_;
   finished_ = true;
+  {
+    std::lock_guard lock(display_mutex_);
+    tearing_down_ = true;
+  }
   // A device still loaded at the end of the script is destroyed first, while the signals are still
   // watched: a SIGTERM during a slow teardown then only asks for what is under way already.
   // A run ended by SIGINT or SIGTERM stops the device before destroying it, as the input server
@@ -225,6 +236,25 @@ void HostSession::OnSignal(int signal) {
   Cancel();
   // A reader in a button's command holds up whatever waits for it (a step, the teardown).
   platform::desktop::EndCommands();
+}
+
+void HostSession::OnDisplayLost(const std::string& why, bool live) {
+  std::lock_guard lock(display_mutex_);
+  // The desktop's connection and the sink's find out apart; once is news.
+  if (display_lost_) return;
+  display_lost_ = why;
+  if (live) {
+    notes::Note(why +
+                ": live mode goes on without the X session (its actions and input do "
+                "nothing)");
+  } else if (!tearing_down_) {
+    Cancel();
+  }
+}
+
+std::optional<std::string> HostSession::DisplayLost() const {
+  std::lock_guard lock(display_mutex_);
+  return display_lost_;
 }
 
 void HostSession::Abandon() {

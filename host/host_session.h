@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ struct SessionSettings {
   UsbBackendKind usb = UsbBackendKind::kSimulated;
   std::optional<std::string> record_path;         // live mode only
   DesktopKind desktop = DesktopKind::kSimulated;  // or kAuto: the X session if there is one
-  std::vector<std::string> browsers;  // the X session's browser classes; none: the defaults
+  std::vector<std::string> browsers;   // the X session's browser classes; none: the defaults
+  std::vector<std::string> terminals;  // the X session's terminal classes besides the defaults
   DeliveryKind deliver = DeliveryKind::kTrace;  // or kAuto: the first sink that can be had
   std::string uinput_node = "/dev/uinput";      // where the virtual pointer is made, with uinput
   // Where the media tools (clr, spctrl) are, to be copied into the boot directory; none: not
@@ -79,6 +81,9 @@ class HostSession {
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.
   void Abandon();
+  // Why the X session went away during the run, if it did. A script's run ends with it (as
+  // Cancel ends it); live mode notes it and goes on without the X session.
+  std::optional<std::string> DisplayLost() const;
 
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
@@ -88,6 +93,8 @@ class HostSession {
 
   // What SIGHUP, SIGINT and SIGTERM ask of the run.
   void OnSignal(int signal);
+  // From inside the X call that found the server gone, on its thread.
+  void OnDisplayLost(const std::string& why, bool live);
 
   std::unique_ptr<AddonModule> module_;
   std::unique_ptr<BootRoot> boot_;
@@ -110,4 +117,8 @@ class HostSession {
   std::unique_ptr<LiveRun> live_;   // or live mode's
   SessionChoices choices_;
   std::unique_ptr<SignalWatcher> signals_;
+
+  mutable std::mutex display_mutex_;
+  std::optional<std::string> display_lost_;
+  bool tearing_down_ = false;  // the runner is going: a lost display has nothing to cancel
 };

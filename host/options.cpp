@@ -61,6 +61,14 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
                  "With the X session as the desktop: a window class taken for the browser; may be "
                  "repeated (default: common browsers)")
       ->type_name("CLASS");
+  app.add_option("--terminal", values.options.terminals,
+                 "A window class taken for a terminal, where cut, copy and paste are Ctrl+Shift+X, "
+                 "C and V; may be repeated, and adds to the common terminals")
+      ->type_name("CLASS")
+      // One class an occurrence, so a SCRIPT after it stays the script.
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--deliver", values.deliver,
                  "Where input events go: trace, the trace only (a script's default); x11, also "
                  "into the X session on $DISPLAY through XTest; uinput, also to the desktop "
@@ -108,7 +116,7 @@ constexpr const char* kRecordHelp =
 void CheckShortForm(const CLI::App& app, const Values& values) {
   if (values.options.list_devices) {
     for (const char* other : {"SCRIPT", "--addon", "--boot", "--format", "--trace", "--dry-run",
-                              "--record", "--desktop", "--browser", "--deliver"}) {
+                              "--record", "--desktop", "--browser", "--terminal", "--deliver"}) {
       if (app.count(other) != 0) {
         throw CLI::ValidationError(
             "--list-devices", fmt::format("lists the devices only: it takes --usb, not {}", other));
@@ -133,6 +141,15 @@ void CheckCombinations(const Values& values) {
   if (values.desktop == "sim" && !values.options.browsers.empty()) {
     throw CLI::ValidationError("--browser",
                                "names the browser of the X session: add --desktop x11");
+  }
+  // Only keys delivered into the X session, or through uinput with the X session to ask, can
+  // reach a terminal known by its class.
+  const bool no_x_keys =
+      values.deliver == "trace" || (values.deliver == "uinput" && values.desktop == "sim");
+  if (!values.options.terminals.empty() && no_x_keys) {
+    throw CLI::ValidationError("--terminal",
+                               "names a terminal of the X session that delivered keys reach: add "
+                               "--deliver x11, or --deliver uinput with --desktop x11");
   }
 }
 

@@ -61,7 +61,8 @@ struct Options {
   // Live mode's defaults are kAuto, a script's the simulated desktop and the trace only, so that
   // its trace is the same on every machine.
   DesktopKind desktop = DesktopKind::kSimulated;
-  std::vector<std::string> browsers;  // the X session's browser window classes
+  std::vector<std::string> browsers;   // the X session's browser window classes
+  std::vector<std::string> terminals;  // --terminal: terminals' window classes besides the defaults
   DeliveryKind deliver = DeliveryKind::kTrace;
 };
 

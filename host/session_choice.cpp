@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "uinput_session.h"
-#include "x11_session.h"
 
 namespace {
 
@@ -53,51 +52,54 @@ const char* DeliveryName(DeliveryKind kind) {
   return "trace";
 }
 
-std::vector<DesktopCandidate> AutoDesktops(const std::vector<std::string>& browsers, bool dry_run) {
-  return {{DesktopKind::kX11,
-           OnDisplay<platform::desktop::DesktopBackend>([browsers, dry_run](std::string& why) {
-             return OpenX11Desktop(browsers, dry_run, why);
-           })}};
+std::vector<DesktopCandidate> AutoDesktops(const XSessionSettings& x11) {
+  return {{DesktopKind::kX11, OnDisplay<platform::desktop::DesktopBackend>(
+                                  [x11](std::string& why) { return OpenX11Desktop(x11, why); })}};
 }
 
-std::vector<SinkCandidate> AutoSinks(const std::string& uinput_node) {
+std::vector<SinkCandidate> AutoSinks(const XSessionSettings& x11, const std::string& uinput_node,
+                                     const std::function<bool()>& focus_is_terminal) {
   return {{DeliveryKind::kUinput,
-           [uinput_node](std::string& why) { return OpenUinputSink(uinput_node, why); }},
-          {DeliveryKind::kX11,
-           OnDisplay<platform::EventSink>([](std::string& why) { return OpenX11Sink(why); })}};
+           [uinput_node, focus_is_terminal](std::string& why) {
+             return OpenUinputSink(uinput_node, focus_is_terminal, why);
+           }},
+          {DeliveryKind::kX11, OnDisplay<platform::EventSink>(
+                                   [x11](std::string& why) { return OpenX11Sink(x11, why); })}};
 }
 
-bool ChooseDesktop(DesktopKind requested, const std::vector<std::string>& browsers, bool dry_run,
-                   DesktopChoice& chosen, std::string& error) {
+bool ChooseDesktop(DesktopKind requested, const XSessionSettings& x11, DesktopChoice& chosen,
+                   std::string& error) {
   switch (requested) {
     case DesktopKind::kSimulated:
       chosen = {DesktopKind::kSimulated, nullptr, {}};
       return true;
     case DesktopKind::kX11:
-      chosen = {DesktopKind::kX11, OpenX11Desktop(browsers, dry_run, error), {}};
+      chosen = {DesktopKind::kX11, OpenX11Desktop(x11, error), {}};
       return chosen.backend != nullptr;
     case DesktopKind::kAuto:
       break;
   }
-  chosen = ChooseFirst(AutoDesktops(browsers, dry_run), DesktopKind::kSimulated, DesktopName);
+  chosen = ChooseFirst(AutoDesktops(x11), DesktopKind::kSimulated, DesktopName);
   return true;
 }
 
-bool ChooseSink(DeliveryKind requested, const std::string& uinput_node, SinkChoice& chosen,
+bool ChooseSink(DeliveryKind requested, const XSessionSettings& x11, const std::string& uinput_node,
+                const std::function<bool()>& focus_is_terminal, SinkChoice& chosen,
                 std::string& error) {
   switch (requested) {
     case DeliveryKind::kTrace:
       chosen = {DeliveryKind::kTrace, nullptr, {}};
       return true;
     case DeliveryKind::kX11:
-      chosen = {DeliveryKind::kX11, OpenX11Sink(error), {}};
+      chosen = {DeliveryKind::kX11, OpenX11Sink(x11, error), {}};
       return chosen.backend != nullptr;
     case DeliveryKind::kUinput:
-      chosen = {DeliveryKind::kUinput, OpenUinputSink(uinput_node, error), {}};
+      chosen = {DeliveryKind::kUinput, OpenUinputSink(uinput_node, focus_is_terminal, error), {}};
       return chosen.backend != nullptr;
     case DeliveryKind::kAuto:
       break;
   }
-  chosen = ChooseFirst(AutoSinks(uinput_node), DeliveryKind::kTrace, DeliveryName);
+  chosen = ChooseFirst(AutoSinks(x11, uinput_node, focus_is_terminal), DeliveryKind::kTrace,
+                       DeliveryName);
   return true;
 }

@@ -16,6 +16,7 @@
 #include "options.h"
 #include "platform/EventSink.h"
 #include "platform/desktop/DesktopBackend.h"
+#include "x11_session.h"
 
 template <typename Kind, typename Backend>
 struct Candidate {
@@ -59,13 +60,16 @@ const char* DesktopName(DesktopKind kind);
 const char* DeliveryName(DeliveryKind kind);
 
 // The candidates `auto` tries, in order, on this machine: the X session when $DISPLAY is set;
-// the virtual pointer, then XTest when $DISPLAY is set.
-std::vector<DesktopCandidate> AutoDesktops(const std::vector<std::string>& browsers, bool dry_run);
-std::vector<SinkCandidate> AutoSinks(const std::string& uinput_node);
+// the virtual pointer (choosing the clipboard keys by `focus_is_terminal`, when there is one),
+// then XTest when $DISPLAY is set.
+std::vector<DesktopCandidate> AutoDesktops(const XSessionSettings& x11);
+std::vector<SinkCandidate> AutoSinks(const XSessionSettings& x11, const std::string& uinput_node,
+                                     const std::function<bool()>& focus_is_terminal);
 
 // The requested desktop, or with kAuto the first that opens. Not ok (with `error`) only when an
 // explicit choice cannot be had.
-bool ChooseDesktop(DesktopKind requested, const std::vector<std::string>& browsers, bool dry_run,
-                   DesktopChoice& chosen, std::string& error);
-bool ChooseSink(DeliveryKind requested, const std::string& uinput_node, SinkChoice& chosen,
+bool ChooseDesktop(DesktopKind requested, const XSessionSettings& x11, DesktopChoice& chosen,
+                   std::string& error);
+bool ChooseSink(DeliveryKind requested, const XSessionSettings& x11, const std::string& uinput_node,
+                const std::function<bool()>& focus_is_terminal, SinkChoice& chosen,
                 std::string& error);

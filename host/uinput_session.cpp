@@ -6,16 +6,20 @@
 #include "platform/uinput/UinputSink.h"
 #endif
 
-std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node, std::string& error) {
+std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node,
+                                                    std::function<bool()> focus_is_terminal,
+                                                    std::string& error) {
 #ifdef SCROLLWICK_HAVE_UINPUT
   platform::uinput::UinputSettings settings;
   settings.node = node;
+  settings.delivery.focus_is_terminal = std::move(focus_is_terminal);
   settings.delivery.warn = [](const std::string& warning) {
     std::fprintf(stderr, "input_server: warning: %s\n", warning.c_str());
   };
   return platform::uinput::UinputSink::Open(std::move(settings), error);
 #else
   (void)node;
+  (void)focus_is_terminal;
   error =
       "this input_server was built without uinput delivery (it needs libevdev and libxkbcommon)";
   return nullptr;

@@ -9,6 +9,9 @@ packages=(
   libfmt-dev libcli11-dev nlohmann-json3-dev
   libusb-1.0-0-dev umockdev libumockdev-dev
   libx11-dev libxtst-dev libxres-dev xvfb openbox
+  # The window managers the X11 tests also run under; xfwm4 reads its settings from xfconfd on a
+  # session bus of the test's own, which gdbus waits for.
+  xfwm4 xfconf dbus-daemon libglib2.0-bin fluxbox icewm
   libevdev-dev libxkbcommon-dev xkb-data
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -36,6 +37,7 @@ TEST(OptionsTest, DefaultsRunTheDemoAsText) {
   EXPECT_FALSE(options.record);
   EXPECT_EQ(options.desktop, DesktopKind::kSimulated);
   EXPECT_TRUE(options.browsers.empty());
+  EXPECT_TRUE(options.terminals.empty());
   EXPECT_EQ(options.deliver, DeliveryKind::kTrace);
 }
 
@@ -47,6 +49,43 @@ TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
   EXPECT_EQ(options.desktop, DesktopKind::kX11);
   EXPECT_EQ(options.browsers, (std::vector<std::string>{"firefox", "NetSurf"}));
   EXPECT_EQ(options.deliver, DeliveryKind::kX11);
+}
+
+TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> terminals;
+    std::optional<std::string> script;
+  };
+  const Case cases[] = {
+      {{"--deliver", "x11", "--terminal", "MyTerm", "--terminal=Other", "a.scenario"},
+       {"MyTerm", "Other"},
+       "a.scenario"},
+      // The word after the class is the script, not a second class.
+      {{"--terminal", "MyTerm", "a.scenario", "--deliver", "x11"}, {"MyTerm"}, "a.scenario"},
+      {{"--desktop", "x11", "--deliver", "uinput", "--terminal", "MyTerm"}, {"MyTerm"}, {}},
+      // Live mode's auto choices may find the X session.
+      {{"live", "--terminal", "MyTerm"}, {"MyTerm"}, {}},
+  };
+  for (const Case& test : cases) {
+    const Parsed parsed = Parse(test.arguments);
+    ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->terminals, test.terminals);
+    EXPECT_EQ(parsed.command_line.options->script, test.script);
+  }
+  // Where no delivered key can reach the X session, a terminal class means nothing.
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--terminal", "MyTerm", "a.scenario"},
+        std::vector<const char*>{"--deliver", "uinput", "--terminal", "MyTerm"},
+        std::vector<const char*>{"live", "--desktop", "x11", "--deliver", "trace", "--terminal",
+                                 "MyTerm"}}) {
+    const Parsed parsed = Parse(arguments);
+    EXPECT_FALSE(parsed.command_line.options);
+    EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
+    EXPECT_EQ(parsed.err,
+              "input_server: --terminal: names a terminal of the X session that delivered keys "
+              "reach: add --deliver x11, or --deliver uinput with --desktop x11\n");
+  }
 }
 
 TEST(OptionsTest, DeliveryThroughUinputWorksWithScriptsAndLiveMode) {
@@ -210,6 +249,7 @@ TEST(OptionsTest, HelpDocumentsOptionsCommandsLiveModeAndExitStatus) {
                            "evdev",
                            "only watches",
                            "input group",
+                           "--terminal",
                            "input_server(1)",
                            "Usage: input_server [OPTIONS] [SCRIPT]\n"
                            "       input_server run|replay|live|devices|check [OPTIONS] ..."}) {

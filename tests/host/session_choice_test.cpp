@@ -74,10 +74,9 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
   unsetenv("DISPLAY");
-  const DesktopChoice desktop =
-      ChooseFirst(AutoDesktops({}, true), DesktopKind::kSimulated, DesktopName);
+  const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
   const SinkChoice sink =
-      ChooseFirst(AutoSinks("/nonexistent/uinput"), DeliveryKind::kTrace, DeliveryName);
+      ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
 
   EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
@@ -91,9 +90,9 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {
   SinkChoice chosen;
   std::string error;
-  EXPECT_FALSE(ChooseSink(DeliveryKind::kUinput, "/nonexistent/uinput", chosen, error));
+  EXPECT_FALSE(ChooseSink(DeliveryKind::kUinput, {}, "/nonexistent/uinput", {}, chosen, error));
   EXPECT_THAT(error, HasSubstr("cannot open /nonexistent/uinput"));
-  EXPECT_TRUE(ChooseSink(DeliveryKind::kAuto, "/nonexistent/uinput", chosen, error));
+  EXPECT_TRUE(ChooseSink(DeliveryKind::kAuto, {}, "/nonexistent/uinput", {}, chosen, error));
 }
 
 std::string Said(Verbosity verbosity, bool desktop_auto, bool deliver_auto,

@@ -2,6 +2,7 @@
 // sources go on, an open sequence ended by its source's next message or by a quiet moment, and one
 // warning for a character the layout lacks however often it comes.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,48 @@ TEST_F(MessageTranslatorTest, ACharacterTheLayoutLacksIsSkippedWithOneWarning) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("U+0416"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("fr"), std::string::npos) << warnings[0];
+}
+
+TEST_F(MessageTranslatorTest, ClipboardKeysTakeShiftWhenTheFocusIsOnATerminal) {
+  const FrameText control_c = {"EV_KEY KEY_LEFTCTRL 1", "EV_KEY KEY_C 1", "EV_KEY KEY_C 0",
+                               "EV_KEY KEY_LEFTCTRL 0"};
+  const FrameText control_shift_c = {"EV_KEY KEY_LEFTCTRL 1",  "EV_KEY KEY_LEFTSHIFT 1",
+                                     "EV_KEY KEY_C 1",         "EV_KEY KEY_C 0",
+                                     "EV_KEY KEY_LEFTSHIFT 0", "EV_KEY KEY_LEFTCTRL 0"};
+  struct Case {
+    const char* name;
+    std::optional<bool> terminal;  // none: no query at all
+    FrameText expected;
+  };
+  const Case cases[] = {{"no desktop to ask", std::nullopt, control_c},
+                        {"another window", false, control_c},
+                        {"a terminal", true, control_shift_c}};
+  for (const Case& test : cases) {
+    int asked = 0;
+    MessageTranslator::TerminalQuery query;
+    if (test.terminal) {
+      query = [&] {
+        ++asked;
+        return *test.terminal;
+      };
+    }
+    MessageTranslator own(*layout, {}, query);
+    FrameRecorder frames;
+    own.Translate(Clipboard(B_COPY), 1, Clock::now(), frames);
+    own.Translate(TextByte('b'), 1, Clock::now(), frames);
+    EXPECT_EQ(frames.Frames(), (std::vector<FrameText>{test.expected, kBOnFrench})) << test.name;
+    EXPECT_EQ(asked, test.terminal ? 1 : 0) << test.name;
+  }
+}
+
+TEST_F(MessageTranslatorTest, OfTheControlCharactersOnlyNewlineAndTabAreTyped) {
+  // A CRLF line's carriage return, and the control characters a layout has keys for.
+  const uint8_t bytes[] = {'b', '\r', '\n', '\b', 0x1B, 0x7F, '\t', 0x01};
+  for (const uint8_t byte : bytes) Send(TextByte(byte), 1);
+  EXPECT_EQ(out.Frames(), (std::vector<FrameText>{kBOnFrench,
+                                                  {"EV_KEY KEY_ENTER 1", "EV_KEY KEY_ENTER 0"},
+                                                  {"EV_KEY KEY_TAB 1", "EV_KEY KEY_TAB 0"}}));
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(MessageTranslatorTest, AFractionOfANotchScrollsFinelyAndAddsUpToANotch) {

@@ -98,6 +98,10 @@ Window TestClient::Open(const WindowSpec& spec) {
     XChangeProperty(display, window, x_->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
   }
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = spec.accepts_focus ? True : False;
+  XSetWMHints(display, window, &hints);
   if (spec.dock) {
     const Atom dock = x_->atom("_NET_WM_WINDOW_TYPE_DOCK");
     XChangeProperty(display, window, x_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
@@ -122,6 +126,11 @@ bool TestClient::Focus(Window window) {
     XGetInputFocus(x_->display(), &focus, &revert);
     return focus == window && ewmh_.ActiveWindow() == window;
   });
+}
+
+bool TestClient::MoveToDesktop(Window window, unsigned long desktop) {
+  x_->SendToRoot(window, "_NET_WM_DESKTOP", {static_cast<long>(desktop), 2, 0, 0, 0});
+  return WaitUntil([&] { return ewmh_.DesktopOf(window) == desktop; });
 }
 
 std::function<bool(const XEvent&)> EventOn(Window window, int type) {

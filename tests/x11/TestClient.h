@@ -27,6 +27,9 @@ struct WindowSpec {
   // the resource extension can tell (it gives the test's own process).
   std::optional<long> pid;
   bool dock = false;
+  // False: the window asks for no input focus (WM_HINTS input false, no WM_TAKE_FOCUS), so a
+  // window manager never gives it any.
+  bool accepts_focus = true;
   int x = 100, y = 100;
   unsigned width = 300, height = 200;
 };
@@ -58,6 +61,9 @@ class TestClient {
   bool WaitUntil(const std::function<bool()>& done);
   // Puts the pointer in the window and waits until it has the focus.
   bool Focus(Window window);
+  // Asks the window manager to put the window on workspace `desktop`, as a pager does, and waits
+  // until it says so.
+  bool MoveToDesktop(Window window, unsigned long desktop);
 
   // The next event that `match` accepts, of those received since the last call; the ones before
   // it are dropped. None at the deadline.

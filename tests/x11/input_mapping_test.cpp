@@ -124,9 +124,13 @@ TEST(InputMapping, MapsEveryKindOfEvent) {
        {TextByte(0xE2), TextByte(0xA9), Moved(1, 0)},
        {"type 0xe2", "type 0xa9", "move 1,0"}},
       {"Latin-1's control characters type nothing", {TextByte(0x85)}, {}},
-      {"a newline in text is Return, other control characters nothing",
-       {TextByte('\n'), TextByte(0x01), TextByte('\t')},
+      {"a newline in text is Return, a tab Tab, other control characters nothing",
+       {TextByte('\n'), TextByte(0x01), TextByte('\t'), TextByte('\b'), TextByte(0x1B),
+        TextByte(0x7F)},
        {"type 0xff0d", "type 0xff09"}},
+      {"the carriage return of a CRLF line is no second Return",
+       {TextByte('o'), TextByte('k'), TextByte('\r'), TextByte('\n')},
+       {"type 0x6f", "type 0x6b", "type 0xff0d"}},
       {"messages of no input", {BMessage('abcd')}, {}},
   };
   for (const MappingCase& test : cases) {
@@ -134,6 +138,34 @@ TEST(InputMapping, MapsEveryKindOfEvent) {
     InputMapping mapping(recorder);
     for (const BMessage& message : test.messages) mapping.Deliver(message, kMouse, kStart);
     EXPECT_EQ(recorder.log, test.expected) << test.name;
+  }
+}
+
+TEST(InputMapping, ClipboardKeysTakeShiftInATerminal) {
+  struct Case {
+    bool terminal;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {false, {"chord Control_L x", "chord Control_L c", "chord Control_L v"}},
+      {true,
+       {"chord Control_L Shift_L x", "chord Control_L Shift_L c", "chord Control_L Shift_L v"}},
+  };
+  for (const Case& test : cases) {
+    Recorder recorder;
+    int asked = 0;
+    InputMapping mapping(recorder, [&] {
+      ++asked;
+      return test.terminal;
+    });
+    for (const uint32 what : {B_CUT, B_COPY, B_PASTE})
+      mapping.Deliver(BMessage(what), kMouse, kStart);
+    // Motion and text do not ask: the focus is looked up only for the keys it decides.
+    mapping.Deliver(Moved(1, 1), kMouse, kStart);
+    mapping.Deliver(TextByte('a'), kMouse, kStart);
+    EXPECT_EQ(asked, 3) << test.terminal;
+    recorder.log.resize(3);
+    EXPECT_EQ(recorder.log, test.expected) << test.terminal;
   }
 }
 
@@ -251,7 +283,12 @@ TEST(KeysymForCharacter, LatinOneAndUnicodeRanges) {
   EXPECT_EQ(KeysymForCharacter(0xE9), static_cast<KeySym>(XK_eacute));
   EXPECT_EQ(KeysymForCharacter(0x20AC), 0x010020ACul);
   EXPECT_EQ(KeysymForCharacter(0x85), static_cast<KeySym>(NoSymbol));
-  EXPECT_EQ(KeysymForCharacter(0x1B), static_cast<KeySym>(XK_Escape));
+  EXPECT_EQ(KeysymForCharacter(U'\n'), static_cast<KeySym>(XK_Return));
+  EXPECT_EQ(KeysymForCharacter(U'\t'), static_cast<KeySym>(XK_Tab));
+  for (const char32_t control : {U'\r', U'\b', U'\x1B', U'\x7F', U'\0'}) {
+    EXPECT_EQ(KeysymForCharacter(control), static_cast<KeySym>(NoSymbol))
+        << static_cast<uint32_t>(control);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 namespace {
 
+using platform::x11::ClassIsOneOf;
 using platform::x11::ClassSignature;
 using platform::x11::DefaultBrowserClasses;
-using platform::x11::IsBrowserClass;
+using platform::x11::DefaultTerminalClasses;
 
 TEST(Signatures, ComeFromTheClass) {
   EXPECT_EQ(ClassSignature("xterm", "XTerm"), "application/x-vnd.x11-xterm");
@@ -18,12 +19,33 @@ TEST(Signatures, ComeFromTheClass) {
 
 TEST(Signatures, BrowsersByClassIgnoringCase) {
   const auto defaults = DefaultBrowserClasses();
-  EXPECT_TRUE(IsBrowserClass("Navigator", "firefox-esr", defaults));
-  EXPECT_TRUE(IsBrowserClass("chromium", "Chromium", defaults));
-  EXPECT_FALSE(IsBrowserClass("xterm", "XTerm", defaults));
-  EXPECT_FALSE(IsBrowserClass("firefox", "Thunderbird", defaults));
-  EXPECT_TRUE(IsBrowserClass("netsurf", "", {"NetSurf"}));
-  EXPECT_FALSE(IsBrowserClass("", "", defaults));
+  EXPECT_TRUE(ClassIsOneOf("Navigator", "firefox-esr", defaults));
+  EXPECT_TRUE(ClassIsOneOf("chromium", "Chromium", defaults));
+  EXPECT_FALSE(ClassIsOneOf("xterm", "XTerm", defaults));
+  EXPECT_FALSE(ClassIsOneOf("firefox", "Thunderbird", defaults));
+  EXPECT_TRUE(ClassIsOneOf("netsurf", "", {"NetSurf"}));
+  EXPECT_FALSE(ClassIsOneOf("", "", defaults));
+}
+
+TEST(Signatures, TerminalsByClassIgnoringCase) {
+  const auto defaults = DefaultTerminalClasses();
+  // Each as its windows say it in WM_CLASS: instance, then class.
+  const std::pair<const char*, const char*> terminals[] = {
+      {"xterm", "XTerm"},
+      {"gnome-terminal-server", "Gnome-terminal"},
+      {"urxvt", "URxvt"},
+      {"konsole", "konsole"},
+      {"xfce4-terminal", "Xfce4-terminal"},
+      {"Alacritty", "Alacritty"},
+      {"st-256color", "st-256color"},
+      {"org.wezfurlong.wezterm", "org.wezfurlong.wezterm"}};
+  for (const auto& [instance, name] : terminals) {
+    EXPECT_TRUE(ClassIsOneOf(instance, name, defaults)) << name;
+  }
+  for (const auto& [instance, name] :
+       {std::pair{"Navigator", "firefox"}, {"gedit", "Gedit"}, {"terminal", "Editor"}}) {
+    EXPECT_FALSE(ClassIsOneOf(instance, name, defaults)) << name;
+  }
 }
 
 }  // namespace

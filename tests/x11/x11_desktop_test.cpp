@@ -68,6 +68,76 @@ TEST_F(XDesktopTest, ApplicationsAreProcessesInMappingOrder) {
   EXPECT_EQ(desktop->ActiveApp()->team, getpid());
 }
 
+TEST_F(XDesktopTest, ANumberThatIsNoProcessIdBelongsToNoTeam) {
+  // 0xFFFFFFFB is -5 in 32 bits; past pid_t's range too. The resource extension then tells: the
+  // test's own process.
+  for (const long claimed : {0xFFFFFFFBL, 0x80000000L, 0L}) {
+    const Window window = client->Open({.title = "odd", .pid = claimed});
+    ASSERT_NE(window, None) << claimed;
+    EXPECT_EQ(desktop->ListApps(), std::vector<team_id>{getpid()}) << claimed;
+    const auto record = desktop->FindWindow(static_cast<int32>(window));
+    ASSERT_TRUE(record.has_value()) << claimed;
+    EXPECT_EQ(record->team, getpid()) << claimed;
+    XDestroyWindow(client->display(), window);
+    ASSERT_TRUE(client->WaitUntil([&] { return client->ewmh().ClientList().empty(); }));
+  }
+}
+
+TEST_F(XDesktopTest, TellsWhetherTheFocusedWindowIsATerminal) {
+  platform::x11::X11Options options{session.display(), {}, kEventLimit};
+  options.terminals = {"MyTerm"};
+  std::string error;
+  const auto own = platform::x11::X11Desktop::Open(options, &error);
+  ASSERT_NE(own, nullptr) << error;
+  struct Case {
+    const char* instance;
+    const char* class_name;
+    bool terminal;       // with the defaults alone
+    bool with_own_list;  // with MyTerm added
+  };
+  const Case cases[] = {{"xterm", "XTerm", true, true},
+                        {"gnome-terminal-server", "Gnome-terminal", true, true},
+                        {"myterm", "MyTerm", false, true},
+                        {"gedit", "Gedit", false, false}};
+  int x = 0;
+  for (const Case& test : cases) {
+    const Window window = client->Open({.title = test.class_name,
+                                        .instance = test.instance,
+                                        .class_name = test.class_name,
+                                        .pid = kEditor,
+                                        .x = x += 200});
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(client->Focus(window));
+    EXPECT_EQ(desktop->FocusedWindowIsTerminal(), test.terminal) << test.class_name;
+    EXPECT_EQ(own->FocusedWindowIsTerminal(), test.with_own_list) << test.class_name;
+  }
+}
+
+TEST_F(XDesktopTest, ALostServerLeavesAnEmptyDesktopThatSaysSoOnce) {
+  ASSERT_NE(client->Open({.title = "notes", .pid = kEditor}), None);
+  std::vector<std::string> told;
+  platform::x11::X11Options options{session.display(), {}, kEventLimit};
+  options.lost = [&](const std::string& why) { told.push_back(why); };
+  std::string error;
+  auto watched = platform::x11::X11Desktop::Open(options, &error);
+  ASSERT_NE(watched, nullptr) << error;
+  ASSERT_EQ(watched->ListApps(), std::vector<team_id>{kEditor});
+  const std::string display = session.display();
+  session.KillServer();
+
+  // Each call answers at once, and none waits for the window manager that is gone with it.
+  watched->ActivateWorkspace(1);
+  EXPECT_EQ(watched->CurrentWorkspace(), 0);
+  EXPECT_EQ(watched->CountWorkspaces(), 1);
+  EXPECT_TRUE(watched->ListApps().empty());
+  EXPECT_FALSE(watched->ActiveApp().has_value());
+  EXPECT_EQ(watched->MinimizeTeam(kEditor, BRect(), false), B_BAD_TEAM_ID);
+  EXPECT_FALSE(watched->FocusedWindowIsTerminal());
+  EXPECT_EQ(told, std::vector<std::string>{"the X server of display " + display + " went away"});
+  watched.reset();  // closes what is left of the connection
+  EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(XDesktopTest, MinimisesEveryWindowOfTheActiveApplication) {
   const Window other = client->Open({.title = "other", .pid = kEditor});
   const Window first = client->Open({.title = "a", .pid = kBrowser, .x = 400});

@@ -2,6 +2,10 @@
 // (--deliver x11), run as a child on a private Xvfb, and its refusals.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,62 @@ TEST(X11Host, DeliversTheMotionIntoTheXSession) {
   pointer(&x1, &y1);
   EXPECT_EQ(x1 - x0, 40);
   EXPECT_EQ(y1 - y0, 20);
+}
+
+TEST(X11Host, CopyReachesATerminalNamedOnTheCommandLineWithShift) {
+  XSession session(XSession::Manager::kOpenbox);
+  ASSERT_FALSE(session.display().empty()) << session.error();
+  TestClient client(session.display());
+  const Window terminal =
+      client.Open({.title = "shell", .instance = "myterm", .class_name = "MyTerm"});
+  ASSERT_NE(terminal, None);
+  ASSERT_TRUE(client.Focus(terminal));
+  // Button 0 copies.
+  const ChildResult result =
+      Host({"--deliver", "x11", "--terminal", "MyTerm"}, session.display(),
+           "file /boot/home/config/settings/intelliMouse \"5\\n0\\n1\\n2\\n43\\n\"\n"
+           "load\nstart\nplug m1\nreport m1 01 00 00 00\nreport m1 00 00 00 00\nunload\n");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const auto press = client.Next([](const XEvent& event) {
+    XKeyEvent key = event.xkey;
+    return event.type == KeyPress && XLookupKeysym(&key, 0) == XK_c;
+  });
+  ASSERT_TRUE(press.has_value());
+  EXPECT_EQ(press->xkey.window, terminal);
+  EXPECT_EQ(press->xkey.state & (ControlMask | ShiftMask),
+            static_cast<unsigned>(ControlMask | ShiftMask));
+}
+
+TEST(X11Host, AnXServerThatGoesAwayEndsTheScriptWithATeardownAndOneLine) {
+  XSession session(XSession::Manager::kOpenbox);
+  ASSERT_FALSE(session.display().empty()) << session.error();
+  const host_testing::TempDir temporary;
+  // The sleep is the moment to end the server in: the device is up, the press is still to come.
+  const std::string script =
+      "file /boot/home/config/settings/intelliMouse \"15\\n0\\n1\\n2\\n43\\n\"\n"
+      "load\nstart\nplug m1\nsleep 1s\n"
+      "report m1 01 00 00 00\nreport m1 00 00 00 00\n"
+      "report m1 01 00 00 00\nreport m1 00 00 00 00\n"
+      "unload\n";
+  host_testing::ChildProcess host(
+      {INPUT_SERVER_PATH, "--addon", ADDON_PATH, "--desktop", "x11", "-"}, script,
+      {"DISPLAY=" + session.display(), "TMPDIR=" + temporary.path().string()});
+  ASSERT_TRUE(host.ReadUntil(
+      [](const std::string& out, const std::string&) {
+        return out.find("thread    start") != std::string::npos;
+      },
+      host_testing::kChildLimit));
+  session.KillServer();
+  const ChildResult result = host.Finish(host_testing::kChildLimit);
+
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "input_server: the X server of display " + session.display() +
+                            " went away: the run was ended\n");
+  // The first press found the server gone; the run ended there, torn down as a signal would.
+  EXPECT_EQ(host_testing::LinesStartingWith(result.out, "workspace ").size(), 1u) << result.out;
+  EXPECT_NE(result.out.find("thread    end"), std::string::npos) << result.out;
+  // Nothing is left of the temporary boot directory.
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
 TEST(X11Host, RefusesWithoutAServerOrAWindowManager) {

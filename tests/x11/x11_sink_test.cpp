@@ -33,7 +33,7 @@ class XSinkTest : public testing_support::ButtonDeviceTest {
     ASSERT_NE(window, None);
     ASSERT_TRUE(client->Focus(window));
     std::string error;
-    sink = platform::x11::X11InputSink::Open(session.display(), &error);
+    sink = platform::x11::X11InputSink::Open({session.display()}, &error);
     ASSERT_NE(sink, nullptr) << error;
     platform::SetEventSink(sink.get());
     client->Received([](const XEvent&) { return false; });
@@ -213,6 +213,59 @@ TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
   }
 }
 
+TEST_F(XSinkTest, ClipboardKeysTakeShiftInATerminal) {
+  std::string error;
+  platform::SetEventSink(nullptr);
+  sink = platform::x11::X11InputSink::Open({session.display(), {"MyTerm"}}, &error);
+  ASSERT_NE(sink, nullptr) << error;
+  platform::SetEventSink(sink.get());
+  struct Case {
+    const char* instance;
+    const char* class_name;
+    unsigned modifiers;
+  };
+  const Case cases[] = {{"xterm", "XTerm", ControlMask | ShiftMask},
+                        {"konsole", "konsole", ControlMask | ShiftMask},
+                        {"myterm", "MyTerm", ControlMask | ShiftMask},  // given by the user
+                        {"gedit", "Gedit", ControlMask}};
+  Assign(4, ACTION_COPY);
+  int x = 0;
+  for (const Case& test : cases) {
+    const Window focused = client->Open({.title = test.class_name,
+                                         .instance = test.instance,
+                                         .class_name = test.class_name,
+                                         .x = x += 150});
+    ASSERT_NE(focused, None);
+    ASSERT_TRUE(client->Focus(focused));
+    client->Received([](const XEvent&) { return false; });
+    Press(4);
+    Release(4);
+    const auto press = client->Next([&](const XEvent& event) {
+      XKeyEvent key = event.xkey;
+      return event.type == KeyPress && XLookupKeysym(&key, 0) == XK_c;
+    });
+    ASSERT_TRUE(press.has_value()) << test.class_name;
+    EXPECT_EQ(press->xkey.window, focused) << test.class_name;
+    EXPECT_EQ(press->xkey.state & (ControlMask | ShiftMask), test.modifiers) << test.class_name;
+  }
+}
+
+TEST_F(XSinkTest, ALostServerDropsTheEventsAndSaysSoOnce) {
+  std::vector<std::string> told;
+  std::string error;
+  auto watched = platform::x11::X11InputSink::Open(
+      {session.display(), {}, [&](const std::string& why) { told.push_back(why); }}, &error);
+  ASSERT_NE(watched, nullptr) << error;
+  session.KillServer();
+  BMessage copy(B_COPY);
+  BMessage text(B_KEY_DOWN);
+  text.AddInt8("byte", static_cast<int8>(0xC3));  // left open for the quiet-text thread
+  for (const BMessage* message : {&copy, &text, &copy}) watched->Deliver(*message);
+  watched.reset();  // ends its thread and what is left of the connection
+  EXPECT_EQ(told, std::vector<std::string>{"the X server of display " + session.display() +
+                                           " went away"});
+}
+
 TEST_F(XSinkTest, TakesMessagesFromSeveralThreadsAtOnce) {
   int x0, y0;
   Pointer(&x0, &y0);
@@ -259,7 +312,7 @@ TEST_F(XSinkTest, PassesAGrabbedMousesButtonsAndTiltAndLetsGoAsItsReaderEnds) {
 
 TEST(XSinkOpen, RefusesWithoutAServer) {
   std::string error;
-  EXPECT_EQ(platform::x11::X11InputSink::Open(":65000", &error), nullptr);
+  EXPECT_EQ(platform::x11::X11InputSink::Open({":65000"}, &error), nullptr);
   EXPECT_EQ(error, "cannot open the X display \":65000\"");
 }
 

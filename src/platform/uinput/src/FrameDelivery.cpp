@@ -41,7 +41,7 @@ FrameDelivery::FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter
       text_pause_(settings.text_pause),
       out_(out),
       tracker_(out),
-      translator_(*layout_, std::move(settings.warn)),
+      translator_(*layout_, std::move(settings.warn), std::move(settings.focus_is_terminal)),
       text_flusher_([this] { FlushQuietText(); }) {}
 
 FrameDelivery::~FrameDelivery() {

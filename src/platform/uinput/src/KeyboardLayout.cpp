@@ -61,8 +61,11 @@ class LayoutTableBuilder {
 
     const xkb_mod_index_t control = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_CTRL);
     out_.control_key_ = ModifierKey(control).value_or(KEY_LEFTCTRL);
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap_, XKB_MOD_NAME_SHIFT);
+    out_.shift_key_ = ModifierKey(shift).value_or(KEY_LEFTSHIFT);
     std::vector<uint16_t>& keys = out_.keys_;
     keys.push_back(out_.control_key_);
+    keys.push_back(out_.shift_key_);
     for (const auto& entry : out_.entries_) {
       keys.push_back(entry.stroke.key);
       keys.insert(keys.end(), entry.stroke.modifiers.begin(),

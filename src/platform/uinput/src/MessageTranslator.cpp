@@ -76,6 +76,14 @@ void AddButtons(const HeldButtons::Change& change, Frame& frame) {
   }
 }
 
+// A line break and a tab are keys a text may mean. Any other control character (a CRLF line's
+// carriage return, a stray escape) is left out, though a layout has keys for some of them: Enter
+// for a carriage return would type a line break twice.
+bool Typed(char32_t character) {
+  const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
+  return !control || character == U'\n' || character == U'\t';
+}
+
 bool IsTextByte(const BMessage& message) {
   int32_t key = 0;
   return message.what == B_KEY_DOWN && !NamedKey(message, &key);
@@ -83,8 +91,9 @@ bool IsTextByte(const BMessage& message) {
 
 }  // namespace
 
-MessageTranslator::MessageTranslator(const KeyboardLayout& layout, Warn warn)
-    : layout_(layout), warn_(std::move(warn)) {}
+MessageTranslator::MessageTranslator(const KeyboardLayout& layout, Warn warn,
+                                     TerminalQuery focus_is_terminal)
+    : layout_(layout), warn_(std::move(warn)), focus_is_terminal_(std::move(focus_is_terminal)) {}
 
 void MessageTranslator::Translate(const BMessage& message, uint64_t source, Clock::time_point now,
                                   FrameWriter& out) {
@@ -176,8 +185,10 @@ void MessageTranslator::Shortcut(char32_t letter, uint16_t fallback_key, Frame& 
   const std::optional<KeyStroke> found = layout_.Find(letter);
   KeyStroke stroke;
   stroke.key = found ? found->key : fallback_key;
-  stroke.modifiers[0] = layout_.ControlKey();
-  stroke.modifier_count = 1;
+  stroke.modifiers[stroke.modifier_count++] = layout_.ControlKey();
+  if (focus_is_terminal_ && focus_is_terminal_()) {
+    stroke.modifiers[stroke.modifier_count++] = layout_.ShiftKey();
+  }
   AddStroke(stroke, frame);
 }
 
@@ -204,6 +215,7 @@ void MessageTranslator::Key(const BMessage& message, uint64_t source, Clock::tim
 
 void MessageTranslator::Type(const CodePoints& characters, Frame& frame) {
   for (size_t i = 0; i < characters.count; ++i) {
+    if (!Typed(characters.items[i])) continue;
     // A line break in a text is the Enter key, as typing it would be.
     const char32_t character = characters.items[i] == U'\n' ? U'\r' : characters.items[i];
     const std::optional<KeyStroke> stroke = layout_.Find(character);

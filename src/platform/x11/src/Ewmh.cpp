@@ -5,6 +5,10 @@
 #include <X11/extensions/XRes.h>
 
 #include <algorithm>
+#include <limits>
+#include <map>
+
+#include "platform/x11/Signatures.h"
 
 namespace platform::x11 {
 
@@ -18,7 +22,7 @@ std::string Ewmh::MissingManager() {
   }
   const auto supported = x_.Longs(x_.root(), "_NET_SUPPORTED", XA_ATOM);
   for (const char* needed : {"_NET_CURRENT_DESKTOP", "_NET_NUMBER_OF_DESKTOPS", "_NET_CLIENT_LIST",
-                             "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"}) {
+                             "_NET_ACTIVE_WINDOW"}) {
     if (!supported ||
         std::find(supported->begin(), supported->end(), x_.atom(needed)) == supported->end()) {
       return std::string("the window manager on X display ") + x_.name() + " does not support " +
@@ -46,19 +50,92 @@ std::vector<Window> Ewmh::ClientList() {
   return std::vector<Window>(windows->begin(), windows->end());
 }
 
-std::vector<Window> Ewmh::FrontFirst() {
-  const auto windows = x_.Longs(x_.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-  if (!windows) return {};
-  // The property lists bottom to top.
-  return std::vector<Window>(windows->rbegin(), windows->rend());
+Window Ewmh::ParentOf(Window window) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x_.display(), window, &root, &parent, &children, &count) == 0) return None;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
+std::vector<Window> Ewmh::FrontFirst(std::vector<Window> windows) {
+  Window root = None, parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x_.display(), x_.root(), &root, &parent, &children, &count) == 0) return windows;
+  std::map<Window, size_t> height;  // 0 at the bottom
+  for (unsigned i = 0; i < count; ++i) height[children[i]] = i;
+  if (children != nullptr) XFree(children);
+
+  std::map<Window, size_t> place;
+  for (const Window window : windows) {
+    // A frame nests the client a level or two deep; a deeper tree than this is no frame.
+    Window top = window;
+    for (int depth = 0; depth < 16 && top != None && !height.contains(top); ++depth) {
+      top = ParentOf(top);
+    }
+    const auto found = height.find(top);
+    if (found != height.end()) place[window] = found->second + 1;
+  }
+  const auto rank = [&](Window window) {
+    const auto found = place.find(window);
+    return found == place.end() ? 0 : found->second;
+  };
+  // Highest first; the ones not found (0) last, in the order given.
+  std::stable_sort(windows.begin(), windows.end(),
+                   [&](Window a, Window b) { return rank(a) > rank(b); });
+  return windows;
 }
 
 Window Ewmh::ActiveWindow() {
   return x_.Long(x_.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW).value_or(None);
 }
 
+std::optional<unsigned long> Ewmh::DesktopOf(Window window) {
+  return x_.Long(window, "_NET_WM_DESKTOP", XA_CARDINAL);
+}
+
+Window Ewmh::CurrentFocus() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(x_.display(), &focus, &revert);
+  return focus;
+}
+
+Window Ewmh::FocusedClient() {
+  Window window = CurrentFocus();
+  // PointerRoot and None are no window; neither is the root.
+  for (int depth = 0; depth < 16 && window != None && window != PointerRoot && window != x_.root();
+       ++depth) {
+    if (x_.Bytes(window, "WM_CLASS", XA_STRING)) return window;
+    window = ParentOf(window);
+  }
+  return ActiveWindow();
+}
+
+bool Ewmh::FocusedClassIsOneOf(const std::vector<std::string>& classes) {
+  const Window focused = FocusedClient();
+  if (focused == None) return false;
+  const WindowClass window_class = ClassOf(focused);
+  return ClassIsOneOf(window_class.instance, window_class.name, classes);
+}
+
+bool Ewmh::HasFocus(Window window) {
+  Window focus = CurrentFocus();
+  for (int depth = 0; depth < 16 && focus != None && focus != PointerRoot; ++depth) {
+    if (focus == window) return true;
+    if (focus == x_.root()) return false;
+    focus = ParentOf(focus);
+  }
+  return false;
+}
+
 std::optional<pid_t> Ewmh::ProcessOf(Window window) {
-  if (const auto pid = x_.Long(window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0) {
+  // The property is a CARDINAL a client sets as it likes; a number past the process ids (a -5
+  // written as 32 bits is 0xFFFFFFFB) is taken as no answer.
+  if (const auto pid = x_.Long(window, "_NET_WM_PID", XA_CARDINAL);
+      pid && *pid > 0 && *pid <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) {
     return static_cast<pid_t>(*pid);
   }
   XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};

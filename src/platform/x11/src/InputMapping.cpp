@@ -73,21 +73,8 @@ char32_t Decode(const std::string& sequence) {
 }  // namespace
 
 KeySym KeysymForCharacter(char32_t character) {
-  switch (character) {
-    case U'\n':
-    case U'\r':
-      return XK_Return;
-    case U'\t':
-      return XK_Tab;
-    case U'\b':
-      return XK_BackSpace;
-    case 0x1B:
-      return XK_Escape;
-    case 0x7F:
-      return XK_Delete;
-    default:
-      break;
-  }
+  if (character == U'\n') return XK_Return;
+  if (character == U'\t') return XK_Tab;
   if ((character >= 0x20 && character <= 0x7E) || (character >= 0xA0 && character <= 0xFF)) {
     return character;
   }
@@ -228,6 +215,14 @@ void InputMapping::SendPassed(uint16 code, bool press) {
   }
 }
 
+void InputMapping::Clipboard(KeySym letter) {
+  if (focus_is_terminal_ && focus_is_terminal_()) {
+    target_.Chord({XK_Control_L, XK_Shift_L}, letter);
+  } else {
+    target_.Chord({XK_Control_L}, letter);
+  }
+}
+
 void InputMapping::Deliver(const BMessage& message, Source source, Time now) {
   // Only a source with a run open is remembered, so sources that went leave nothing behind, and
   // a pointer event of a source without one touches no map node.
@@ -287,13 +282,13 @@ void InputMapping::DeliverFrom(const BMessage& message, Source source, Text& tex
       break;
     }
     case B_CUT:
-      target_.Chord({XK_Control_L}, XK_x);
+      Clipboard(XK_x);
       break;
     case B_COPY:
-      target_.Chord({XK_Control_L}, XK_c);
+      Clipboard(XK_c);
       break;
     case B_PASTE:
-      target_.Chord({XK_Control_L}, XK_v);
+      Clipboard(XK_v);
       break;
     default:
       break;

@@ -24,7 +24,7 @@ KeyInjector::KeyInjector(XConnection& connection) : x_(connection) {
 }
 
 KeyInjector::~KeyInjector() {
-  if (lent_.empty()) return;
+  if (lent_.empty() || x_.Lost()) return;
   std::vector<KeySym> empty(static_cast<size_t>(syms_per_code_), NoSymbol);
   for (const auto& [code, keysym] : lent_) {
     if (StillSpare(code))

@@ -23,12 +23,57 @@ std::vector<std::string> DefaultBrowserClasses() {
           "konqueror",     "qutebrowser",        "midori"};
 }
 
-bool IsBrowserClass(std::string_view instance, std::string_view name,
-                    const std::vector<std::string>& browsers) {
+std::vector<std::string> DefaultTerminalClasses() {
+  return {"xterm",
+          "uxterm",
+          "urxvt",
+          "rxvt",
+          "gnome-terminal",
+          "gnome-terminal-server",
+          "konsole",
+          "xfce4-terminal",
+          "mate-terminal",
+          "lxterminal",
+          "terminator",
+          "tilix",
+          "alacritty",
+          "kitty",
+          "foot",
+          "wezterm",
+          "org.wezfurlong.wezterm",
+          "st",
+          "st-256color",
+          "qterminal",
+          "sakura",
+          "terminology",
+          "guake",
+          "yakuake",
+          "tilda",
+          "eterm",
+          "aterm",
+          "roxterm",
+          "termite",
+          "kgx",
+          "org.gnome.console",
+          "org.gnome.ptyxis",
+          "cool-retro-term",
+          "deepin-terminal",
+          "com.mitchellh.ghostty",
+          "contour"};
+}
+
+std::vector<std::string> TerminalClasses(const std::vector<std::string>& more) {
+  std::vector<std::string> classes = DefaultTerminalClasses();
+  classes.insert(classes.end(), more.begin(), more.end());
+  return classes;
+}
+
+bool ClassIsOneOf(std::string_view instance, std::string_view name,
+                  const std::vector<std::string>& classes) {
   const std::string_view used = name.empty() ? instance : name;
   if (used.empty()) return false;
-  return std::any_of(browsers.begin(), browsers.end(),
-                     [&](const std::string& browser) { return SameIgnoringCase(used, browser); });
+  return std::any_of(classes.begin(), classes.end(),
+                     [&](const std::string& known) { return SameIgnoringCase(used, known); });
 }
 
 std::string ClassSignature(std::string_view instance, std::string_view name) {

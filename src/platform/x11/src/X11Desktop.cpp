@@ -10,8 +10,8 @@ namespace platform::x11 {
 using desktop::RunningApp;
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(const X11Options& options, std::string* error) {
-  std::unique_ptr<XConnection> connection =
-      XConnection::Open(options.display.empty() ? nullptr : options.display.c_str(), error);
+  std::unique_ptr<XConnection> connection = XConnection::Open(
+      options.display.empty() ? nullptr : options.display.c_str(), error, options.lost);
   if (connection == nullptr) return nullptr;
   const std::string missing = Ewmh(*connection).MissingManager();
   if (!missing.empty()) {
@@ -26,8 +26,10 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection, const X11Options
       ewmh_(*x_),
       keys_(*x_),
       browsers_(options.browsers.empty() ? DefaultBrowserClasses() : options.browsers),
+      terminals_(TerminalClasses(options.terminals)),
       wait_(options.wait),
-      dry_run_(options.dry_run) {}
+      dry_run_(options.dry_run),
+      detail_(options.detail) {}
 
 X11Desktop::~X11Desktop() = default;
 
@@ -47,9 +49,18 @@ void X11Desktop::ActivateWorkspace(int32 index) {
   if (index < 0 || index >= ewmh_.NumberOfDesktops().value_or(0)) return;
   XSelectInput(x_->display(), x_->root(), PropertyChangeMask);
   x_->DrainEvents();
-  x_->SendToRoot(x_->root(), "_NET_CURRENT_DESKTOP", {index, CurrentTime, 0, 0, 0});
-  x_->WaitUntil(wait_, [&] { return ewmh_.CurrentDesktop() == index; });
+  ShowWorkspace(index);
   XSelectInput(x_->display(), x_->root(), NoEventMask);
+}
+
+bool X11Desktop::ShowWorkspace(long index) {
+  x_->SendToRoot(x_->root(), "_NET_CURRENT_DESKTOP", {index, CurrentTime, 0, 0, 0});
+  return x_->WaitUntil(wait_, [&] { return ewmh_.CurrentDesktop() == index; });
+}
+
+bool X11Desktop::FocusedWindowIsTerminal() {
+  std::lock_guard lock(mutex_);
+  return ewmh_.FocusedClassIsOneOf(terminals_);
 }
 
 std::vector<X11Desktop::Client> X11Desktop::Clients() {
@@ -80,7 +91,7 @@ std::vector<RunningApp> X11Desktop::Apps() {
     if (dock) {
       signature = kDeskbarSignature;
     } else if (!browser_named &&
-               IsBrowserClass(window_class.instance, window_class.name, browsers_)) {
+               ClassIsOneOf(window_class.instance, window_class.name, browsers_)) {
       signature = kBrowserSignature;
       browser_named = true;
     } else {

@@ -2,26 +2,39 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <functional>
+
+#include "platform/x11/Ewmh.h"
+#include "platform/x11/Signatures.h"
+
 namespace platform::x11 {
 
-std::unique_ptr<X11InputSink> X11InputSink::Open(const std::string& display, std::string* error) {
-  std::unique_ptr<XConnection> connection =
-      XConnection::Open(display.empty() ? nullptr : display.c_str(), error);
+std::unique_ptr<X11InputSink> X11InputSink::Open(const X11SinkOptions& options,
+                                                 std::string* error) {
+  std::unique_ptr<XConnection> connection = XConnection::Open(
+      options.display.empty() ? nullptr : options.display.c_str(), error, options.lost);
   if (connection == nullptr) return nullptr;
   int event_base, error_base, major, minor;
   if (!XTestQueryExtension(connection->display(), &event_base, &error_base, &major, &minor)) {
     if (error != nullptr) *error = "the X server on " + connection->name() + " lacks XTest";
     return nullptr;
   }
-  return std::unique_ptr<X11InputSink>(new X11InputSink(std::move(connection)));
+  return std::unique_ptr<X11InputSink>(
+      new X11InputSink(std::move(connection), TerminalClasses(options.terminals)));
 }
 
-X11InputSink::X11InputSink(std::unique_ptr<XConnection> connection)
+X11InputSink::X11InputSink(std::unique_ptr<XConnection> connection,
+                           std::vector<std::string> terminals)
     : x_(std::move(connection)),
+      terminals_(std::move(terminals)),
       keys_(*x_),
       target_(*x_, keys_),
-      mapping_(target_),
+      mapping_(target_, [this] { return FocusIsTerminal(); }),
       text_flusher_([this] { FlushQuietText(); }) {}
+
+bool X11InputSink::FocusIsTerminal() {
+  return Ewmh(*x_).FocusedClassIsOneOf(terminals_);
+}
 
 X11InputSink::~X11InputSink() {
   {
@@ -40,6 +53,7 @@ void X11InputSink::Deliver(const BMessage& message) {
   bool open;
   {
     std::lock_guard lock(mutex_);
+    if (x_->Lost()) return;
     mapping_.Deliver(message, source, std::chrono::steady_clock::now());
     XSync(x_->display(), False);
     // Nothing is asked for, but key map changes come all the same; they must not pile up.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "desktop/ScriptedApplication.h"
 #include "platform/desktop/Messenger.h"
 #include "platform/x11/X11Desktop.h"
@@ -19,14 +21,15 @@ struct Shortcut {
   uint32 what;
   std::vector<KeySym> modifiers;
   KeySym key;
+  const char* name;
 };
 
 // The browsers' own keys for forward, back, stop, reload and home.
 const std::vector<Shortcut>& BrowserShortcuts() {
   static const std::vector<Shortcut> shortcuts = {
-      {'NPFW', {XK_Alt_L}, XK_Right}, {'NPBK', {XK_Alt_L}, XK_Left},
-      {'NPST', {}, XK_Escape},        {'NPRL', {}, XK_F5},
-      {'NPHM', {XK_Alt_L}, XK_Home},
+      {'NPFW', {XK_Alt_L}, XK_Right, "Alt+Right"}, {'NPBK', {XK_Alt_L}, XK_Left, "Alt+Left"},
+      {'NPST', {}, XK_Escape, "Escape"},           {'NPRL', {}, XK_F5, "F5"},
+      {'NPHM', {XK_Alt_L}, XK_Home, "Alt+Home"},
   };
   return shortcuts;
 }
@@ -88,7 +91,7 @@ std::optional<desktop::ServerWindow> X11Desktop::Describe(Window window) {
 std::vector<int32> X11Desktop::WindowTokens(team_id team) {
   std::lock_guard lock(mutex_);
   std::vector<int32> tokens;
-  for (const Window window : WindowsOf(team, ewmh_.FrontFirst())) {
+  for (const Window window : ewmh_.FrontFirst(WindowsOf(team, ewmh_.ClientList()))) {
     tokens.push_back(static_cast<int32>(window));
   }
   return tokens;
@@ -128,22 +131,24 @@ status_t X11Desktop::DeliverMessage(team_id team, const BMessage& message, BMess
   return B_OK;
 }
 
-bool X11Desktop::Activate(Window window) {
+bool X11Desktop::Activate(Window window, std::string* why) {
   Display* display = x_->display();
   XSelectInput(display, x_->root(), PropertyChangeMask);
   XSelectInput(display, window, FocusChangeMask | PropertyChangeMask);
   x_->DrainEvents();
-  const auto focused = [&] {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return ewmh_.ActiveWindow() == window && focus == window;
-  };
-  if (!focused()) {
+  bool done = true;
+  const std::optional<unsigned long> workspace = ewmh_.DesktopOf(window);
+  if (workspace && *workspace != Ewmh::kAllDesktops &&
+      ewmh_.CurrentDesktop() != static_cast<long>(*workspace)) {
+    done = ShowWorkspace(static_cast<long>(*workspace));
+    if (!done) *why = fmt::format("its workspace {} did not show", *workspace);
+  }
+  if (done && !ewmh_.HasFocus(window)) {
     // Source 2: a pager's request, which window managers carry out rather than just flag.
     x_->SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0, 0, 0});
+    done = x_->WaitUntil(wait_, [&] { return ewmh_.HasFocus(window); });
+    if (!done) *why = "it did not get the input focus";
   }
-  const bool done = x_->WaitUntil(wait_, focused);
   XSelectInput(display, window, NoEventMask);
   XSelectInput(display, x_->root(), NoEventMask);
   return done;
@@ -154,7 +159,15 @@ void X11Desktop::Command(Window window, uint32 what) {
   const auto shortcut = std::find_if(shortcuts.begin(), shortcuts.end(),
                                      [&](const Shortcut& known) { return known.what == what; });
   if (shortcut == shortcuts.end()) return;
-  if (!Activate(window)) return;
+  std::string why;
+  if (!Activate(window, &why)) {
+    // A key pressed anyway would reach whichever window has the focus.
+    if (detail_ && !x_->Lost()) {
+      detail_(fmt::format("browser window 0x{:x}: {} within {} ms; {} not pressed", window, why,
+                          wait_.count(), shortcut->name));
+    }
+    return;
+  }
   keys_.Chord(shortcut->modifiers, shortcut->key);
 }
 

@@ -6,6 +6,11 @@
 
 #include <mutex>
 
+// Last, for LockDisplay alone: it defines min and max as macros, which no header after it may see.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace platform::x11 {
 namespace {
 
@@ -15,11 +20,18 @@ int IgnoreProtocolError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// Xlib's own would print a line of its own before each connection's exit handler runs; the owner
+// of the connection says what a lost server means to it.
+int QuietIOError(Display*) {
+  return 0;
+}
+
 void PrepareXlib() {
   static std::once_flag once;
   std::call_once(once, [] {
     XInitThreads();
     XSetErrorHandler(IgnoreProtocolError);
+    XSetIOErrorHandler(QuietIOError);
   });
 }
 
@@ -45,7 +57,8 @@ bool Read(Display* display, Window window, Atom property, Atom type, Property* o
 
 }  // namespace
 
-std::unique_ptr<XConnection> XConnection::Open(const char* display_name, std::string* error) {
+std::unique_ptr<XConnection> XConnection::Open(const char* display_name, std::string* error,
+                                               LostHandler lost) {
   PrepareXlib();
   Display* display = XOpenDisplay(display_name);
   if (display == nullptr) {
@@ -55,12 +68,30 @@ std::unique_ptr<XConnection> XConnection::Open(const char* display_name, std::st
     }
     return nullptr;
   }
-  return std::unique_ptr<XConnection>(new XConnection(display));
+  return std::unique_ptr<XConnection>(new XConnection(display, std::move(lost)));
 }
 
-XConnection::XConnection(Display* display) : display_(display), root_(DefaultRootWindow(display)) {}
+XConnection::XConnection(Display* display, LostHandler lost)
+    : display_(display), root_(DefaultRootWindow(display)), on_lost_(std::move(lost)) {
+  XSetIOErrorExitHandler(display_, OnLost, this);
+}
+
+void XConnection::OnLost(Display* display, void* connection) {
+  // Xlib's I/O error path is written for a process about to exit: it takes the display's user
+  // lock (XLockDisplay's), which the next request from another thread, and the close, would wait
+  // for forever, so that is given back; and it lets go of the display's own lock that the request
+  // under way holds, which that request lets go of again as it returns, so it is taken back.
+  XUnlockDisplay(display);
+  LockDisplay(display);
+  auto* self = static_cast<XConnection*>(connection);
+  if (!self->lost_.exchange(true) && self->on_lost_) {
+    self->on_lost_("the X server of display " + self->name() + " went away");
+  }
+}
 
 XConnection::~XConnection() {
+  // A server found gone only by the close is no news to anyone: the owner is done with it.
+  lost_.store(true);
   XCloseDisplay(display_);
 }
 
@@ -114,7 +145,7 @@ void XConnection::SendToRoot(Window window, const char* type, const std::array<l
 
 void XConnection::DrainEvents() {
   XEvent event;
-  while (XPending(display_) > 0) {
+  while (!Lost() && XPending(display_) > 0) {
     XNextEvent(display_, &event);
     // Every client gets these, asked for or not; the key lookups need the map they announce.
     if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
@@ -125,6 +156,8 @@ bool XConnection::WaitUntil(std::chrono::milliseconds timeout, const std::functi
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (done()) return true;
+    // A socket that is gone is always readable: nothing is left to wait for.
+    if (Lost()) return false;
     // The check's own round trips may have queued events; only an empty queue means waiting.
     if (XPending(display_) > 0) {
       DrainEvents();

@@ -32,6 +32,8 @@ struct DeliverySettings {
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
   std::chrono::milliseconds text_pause{50};
   MessageTranslator::Warn warn;
+  // Whether a clipboard command's keys go to a terminal (MessageTranslator).
+  MessageTranslator::TerminalQuery focus_is_terminal;
 };
 
 class FrameDelivery {

@@ -35,7 +35,10 @@ class KeyboardLayout {
   std::optional<KeyStroke> Find(char32_t character) const;
   // The key that holds Control down in this layout (the left Control key unless it was moved).
   uint16_t ControlKey() const { return control_key_; }
-  // Every key a stroke from this table may press, modifiers included, in ascending order.
+  // The key that holds Shift down (the left Shift key unless it was moved).
+  uint16_t ShiftKey() const { return shift_key_; }
+  // Every key a stroke from this table may press, modifiers included (Control and Shift always),
+  // in ascending order.
   const std::vector<uint16_t>& Keys() const { return keys_; }
   // "evdev/pc105/us" and so on, for messages.
   const std::string& Description() const { return description_; }
@@ -50,6 +53,7 @@ class KeyboardLayout {
   std::vector<Entry> entries_;  // sorted by character
   std::vector<uint16_t> keys_;
   uint16_t control_key_ = 0;
+  uint16_t shift_key_ = 0;
   std::string description_;
 
   friend class LayoutTableBuilder;

@@ -8,10 +8,12 @@
 // - B_MOUSE_DOWN, B_MOUSE_UP: a press or release for each bit of "buttons" that changed. A bit is
 //   held by the source whose message pressed it; when that source ends (EndSource) it is released
 //   at once, as HeldButtons tells.
-// - B_CUT, B_COPY, B_PASTE: Control with the layout's X, C or V.
+// - B_CUT, B_COPY, B_PASTE: Control with the layout's X, C or V; Control and Shift with it when the
+//   window with the input focus is a terminal, which keeps Ctrl+C and the like for its programs.
 // - B_KEY_DOWN with a "key": Enter or Space. Without one it is a byte of typed text: the bytes one
 //   thread sends are decoded as UTF-8, and each character is typed with the key and modifiers of
-//   the user's layout.
+//   the user's layout. Of the control characters only newline (Enter) and tab type anything, so
+//   the carriage return a CRLF settings file leaves on a text is not a second Enter.
 //
 // A character split over several messages must not be cut by another thread's events, so text is
 // put together per source (the enqueueing thread). A sequence left open is typed as Latin-1 when
@@ -39,9 +41,12 @@ class MessageTranslator {
  public:
   using Clock = std::chrono::steady_clock;
   using Warn = std::function<void(const std::string&)>;
+  // Whether the window with the input focus is a terminal; none: it never is.
+  using TerminalQuery = std::function<bool()>;
 
-  // `warn` hears of each character the layout cannot type, once per character.
-  MessageTranslator(const KeyboardLayout& layout, Warn warn);
+  // `warn` hears of each character the layout cannot type, once per character. `focus_is_terminal`
+  // is asked at each clipboard command, on the thread that translates it.
+  MessageTranslator(const KeyboardLayout& layout, Warn warn, TerminalQuery focus_is_terminal = {});
 
   // `now` matters only for B_KEY_DOWN: a byte of text is the only message that may wait.
   void Translate(const BMessage& message, uint64_t source, Clock::time_point now, FrameWriter& out);
@@ -78,6 +83,7 @@ class MessageTranslator {
 
   const KeyboardLayout& layout_;
   Warn warn_;
+  TerminalQuery focus_is_terminal_;
   HeldButtons buttons_;             // the mask as the button messages left it, and who pressed what
   int32_t wheel_rest_[2] = {0, 0};  // high-resolution units short of a notch: y, x
   std::vector<OpenText> open_;      // few: one per thread typing right now

@@ -36,13 +36,31 @@ class Ewmh {
 
   // The managed windows in the order they were mapped, oldest first.
   std::vector<Window> ClientList();
-  // The managed windows in stacking order, front first.
-  std::vector<Window> FrontFirst();
+  // `windows` (managed ones) in the order the X server stacks them, front first. The server's own
+  // stack is the root's children, bottom to top; a managed window is where its top-level frame
+  // (itself, or the ancestor that is a child of the root) is in it. The window manager's
+  // _NET_CLIENT_LIST_STACKING is not asked: some keep it in mapping order, some a restack late.
+  // A window that is gone goes last.
+  std::vector<Window> FrontFirst(std::vector<Window> windows);
   // None when no window is active.
   Window ActiveWindow();
+  // The workspace the window is on; kAllDesktops for one on every workspace, none when the
+  // window manager does not say.
+  std::optional<unsigned long> DesktopOf(Window window);
+  static constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
+
+  // The window that has the input focus, or that the focused one (a toolkit's inner window) is
+  // inside: the nearest with a WM_CLASS. The active window when the focus is on none, on the
+  // root or follows the pointer.
+  Window FocusedClient();
+  // Whether FocusedClient's class is one of `classes` (as Signatures.h's ClassIsOneOf matches).
+  bool FocusedClassIsOneOf(const std::vector<std::string>& classes);
+  // Whether the input focus is on the window or a window inside it.
+  bool HasFocus(Window window);
 
   // The process behind the window: _NET_WM_PID, or the resource extension for a client that does
-  // not set it. None for a remote client that neither tells.
+  // not set it or sets a number that is no process id. None for a remote client that neither
+  // tells.
   std::optional<pid_t> ProcessOf(Window window);
   WindowClass ClassOf(Window window);
   // _NET_WM_NAME in UTF-8, else WM_NAME as it is.
@@ -53,6 +71,9 @@ class Ewmh {
 
  private:
   bool HasAtom(Window window, const char* property, const char* value);
+  // The window's parent; None when the window is gone or is the root.
+  Window ParentOf(Window window);
+  Window CurrentFocus();
 
   XConnection& x_;
 };

@@ -8,12 +8,14 @@
 // - B_MOUSE_WHEEL_CHANGED: 2 units of "be:wheel_delta_y" are one notch, a click of button 5 (down)
 //   for a positive delta, which is the wheel turned towards the user, and of button 4 (up) for a
 //   negative one; "be:wheel_delta_x" the same with 7 (right) and 6 (left). Parts of a notch add up.
-// - B_CUT, B_COPY and B_PASTE are Ctrl+X, Ctrl+C and Ctrl+V.
+// - B_CUT, B_COPY and B_PASTE are Ctrl+X, Ctrl+C and Ctrl+V, or Ctrl+Shift+X, C and V when the
+//   window with the input focus is a terminal, which keeps Ctrl+C and the like for its programs.
 // - B_KEY_DOWN with the "key" of Enter (0x47) or Space (0x5e) presses Return or space. Any other
 //   B_KEY_DOWN is text: its "bytes" (or its one "byte"), read together with those of the key
 //   messages from the same source right before and after it as UTF-8, so a character may come one
 //   byte a message. A byte that cannot be read as UTF-8 is taken as Latin-1. Each character is
-//   typed by its keysym.
+//   typed by its keysym; of the control characters only newline (Return) and tab type anything, so
+//   the carriage return a CRLF settings file leaves on a text is not a second Return.
 // - The "modifiers" field is not replayed: the keys the user holds are held on the server already.
 // Any other message ends its source's run of text, and is otherwise ignored. A source is the
 // thread that enqueues (one mouse's reader), so two mice typing at once never cut each other's
@@ -35,10 +37,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/HeldInput.h"
@@ -60,8 +64,8 @@ class InputTarget {
   virtual void Type(KeySym keysym) = 0;
 };
 
-// The keysym of a Unicode character: Latin-1's own, the keys for newline, tab, backspace, escape
-// and delete, the Unicode keysym range above Latin-1, and NoSymbol for other control characters.
+// The keysym of a Unicode character: Latin-1's own, Return for newline, Tab for tab, the Unicode
+// keysym range above Latin-1, and NoSymbol for every other control character.
 KeySym KeysymForCharacter(char32_t character);
 
 // Reads UTF-8 that arrives a few bytes at a time.
@@ -84,7 +88,11 @@ class InputMapping {
   using Source = size_t;
   using Time = std::chrono::steady_clock::time_point;
 
-  explicit InputMapping(InputTarget& target) : target_(target) {}
+  // Whether the window with the input focus is a terminal; none: it never is.
+  using TerminalQuery = std::function<bool()>;
+
+  explicit InputMapping(InputTarget& target, TerminalQuery focus_is_terminal = {})
+      : target_(target), focus_is_terminal_(std::move(focus_is_terminal)) {}
   // `now` is when the message came, for FlushQuietText.
   void Deliver(const BMessage& message, Source source, Time now);
   // When the run of text that has waited longest for its next byte got its last one; none when no
@@ -114,8 +122,10 @@ class InputMapping {
   void PassKey(uint16 code, bool press, Source source);
   // A passed key or button as X shows it, or nothing.
   void SendPassed(uint16 code, bool press);
+  void Clipboard(KeySym letter);
 
   InputTarget& target_;
+  const TerminalQuery focus_is_terminal_;
   std::map<Source, Text> texts_;
   HeldButtons buttons_;
   HeldCodes passed_;  // by the kernel's code

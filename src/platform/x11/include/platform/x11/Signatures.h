@@ -19,9 +19,18 @@ inline constexpr const char* kBrowserSignature = "application/x-vnd.Be-NPOS";
 // Chromium, Chrome, Brave, Vivaldi, Opera, Epiphany, Falkon, Konqueror, qutebrowser and Midori.
 std::vector<std::string> DefaultBrowserClasses();
 
-// Whether the class (or, failing it, the instance) is one of `browsers`, ignoring case.
-bool IsBrowserClass(std::string_view instance, std::string_view name,
-                    const std::vector<std::string>& browsers);
+// The classes of the terminal emulators, whose clipboard keys take Shift besides Control: xterm
+// and uxterm, urxvt and rxvt, GNOME Terminal, Konsole, the Xfce, MATE and LXDE terminals,
+// Terminator, Tilix, Alacritty, kitty, foot, WezTerm, st, QTerminal, Sakura, Terminology, Guake,
+// Yakuake, Tilda, Eterm, aterm, ROXTerm, Termite, GNOME Console, Ptyxis, cool-retro-term, the
+// Deepin terminal, Ghostty and Contour, by the classes they give their windows.
+std::vector<std::string> DefaultTerminalClasses();
+// The default terminal classes and `more`.
+std::vector<std::string> TerminalClasses(const std::vector<std::string>& more);
+
+// Whether the class (or, failing it, the instance) is one of `classes`, ignoring case.
+bool ClassIsOneOf(std::string_view instance, std::string_view name,
+                  const std::vector<std::string>& classes);
 
 // The signature of an ordinary application of this class.
 std::string ClassSignature(std::string_view instance, std::string_view name);

@@ -8,11 +8,15 @@
 // under one lock. A request to the window manager (a workspace, minimising, activating a window
 // for a browser command) waits, bounded by `X11Options::wait`, until the change shows, so the
 // next press sees it: the window manager answers within milliseconds.
+//
+// When the X server goes away the desktop is one of one workspace and no applications, and its
+// requests do nothing; `X11Options::lost` hears of it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +36,12 @@ struct X11Options {
   std::vector<std::string> browsers;     // empty: DefaultBrowserClasses()
   std::chrono::milliseconds wait{1000};  // the longest wait for the window manager
   bool dry_run = false;                  // launches and shell commands are not run
+  std::vector<std::string> terminals;    // besides DefaultTerminalClasses()
+  // Why a browser command pressed no key; none: not told.
+  std::function<void(const std::string&)> detail;
+  // Hears once that the X server went away, on the thread whose call found out, from inside that
+  // call: it must not call the desktop.
+  std::function<void(const std::string&)> lost;
 };
 
 class X11Desktop final : public desktop::DesktopBackend {
@@ -61,13 +71,21 @@ class X11Desktop final : public desktop::DesktopBackend {
   status_t MinimizeTeam(team_id team, BRect frame, bool zoom) override;
 
   // Scripting: "Title" and "Frame" (the client area) of the process' windows by index, in the
-  // order they were mapped; the browser commands addressed to a window activate it and press the
-  // browser's shortcut. Every answer is at once, so `reply_timeout` never runs out.
+  // order they were mapped. A browser command addressed to a window presses the browser's
+  // shortcut once the window has the input focus: a window on another workspace has its
+  // workspace shown first, as a pager does (asked only to activate it, some window managers just
+  // flag it, some pull it over to the current workspace), then it is activated. When the
+  // workspace or the focus does not come within `X11Options::wait`, no key is pressed and
+  // `X11Options::detail` hears why. Every answer is at once, so `reply_timeout` never runs out.
   status_t DeliverMessage(team_id team, const BMessage& message, BMessage* reply,
                           bigtime_t reply_timeout) override;
 
   status_t Launch(const entry_ref& entry) override;
   int RunShellCommand(const char* command_line) override;
+
+  // Whether the window with the input focus (Ewmh::FocusedClient) has a terminal's class: the
+  // default ones and `X11Options::terminals`. Any thread.
+  bool FocusedWindowIsTerminal();
 
  private:
   struct Client {
@@ -82,7 +100,10 @@ class X11Desktop final : public desktop::DesktopBackend {
   std::vector<desktop::RunningApp> Apps();
   std::vector<Window> WindowsOf(team_id team, const std::vector<Window>& order);
   std::optional<desktop::ServerWindow> Describe(Window window);
-  bool Activate(Window window);
+  // With the root's property changes selected.
+  bool ShowWorkspace(long index);
+  // False, with `why`, when the window's workspace or the focus did not come in time.
+  bool Activate(Window window, std::string* why);
   void Command(Window window, uint32 what);
 
   std::mutex mutex_;
@@ -90,8 +111,10 @@ class X11Desktop final : public desktop::DesktopBackend {
   Ewmh ewmh_;
   KeyInjector keys_;
   const std::vector<std::string> browsers_;
+  const std::vector<std::string> terminals_;
   const std::chrono::milliseconds wait_;
   const bool dry_run_;
+  const std::function<void(const std::string&)> detail_;
 };
 
 }  // namespace platform::x11

@@ -1,15 +1,19 @@
 // The add-on's input events replayed into an X session through XTest, as InputMapping.h maps
 // them, on a connection of the sink's own. A thread of the sink's own types a run of text left
 // open (a text may end on an unfinished UTF-8 sequence, and nothing else would end it) once its
-// source has been quiet for kTextPause.
+// source has been quiet for kTextPause. A clipboard command asks the server which window has the
+// input focus, and gives a terminal its own keys. Once the server has gone away, messages are
+// dropped.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/EventSink.h"
 #include "platform/Message.h"
@@ -19,11 +23,18 @@
 
 namespace platform::x11 {
 
+struct X11SinkOptions {
+  std::string display;                 // empty: $DISPLAY
+  std::vector<std::string> terminals;  // besides DefaultTerminalClasses()
+  // Hears once that the X server went away, from inside the delivery that found out.
+  XConnection::LostHandler lost;
+};
+
 class X11InputSink final : public EventSink {
  public:
-  // Null, with `error` saying why, when no X server answers on `display` (empty: $DISPLAY) or it
-  // lacks the XTest extension.
-  static std::unique_ptr<X11InputSink> Open(const std::string& display, std::string* error);
+  // Null, with `error` saying why, when no X server answers on the display or it lacks the XTest
+  // extension.
+  static std::unique_ptr<X11InputSink> Open(const X11SinkOptions& options, std::string* error);
   // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
   static constexpr std::chrono::milliseconds kTextPause{50};
@@ -56,15 +67,18 @@ class X11InputSink final : public EventSink {
     KeyInjector& keys_;
   };
 
-  explicit X11InputSink(std::unique_ptr<XConnection> connection);
+  X11InputSink(std::unique_ptr<XConnection> connection, std::vector<std::string> terminals);
   void FlushQuietText();
   // With mutex_ held: the server has taken what the mapping sent once this returns.
   void Sync();
+  // With mutex_ held.
+  bool FocusIsTerminal();
 
   std::mutex mutex_;
   std::condition_variable text_opened_;
   bool ending_ = false;
   std::unique_ptr<XConnection> x_;
+  const std::vector<std::string> terminals_;
   KeyInjector keys_;
   Target target_;
   InputMapping mapping_;

@@ -3,12 +3,15 @@
 //
 // A connection is not thread safe by itself; each owner guards its own with a lock. Protocol
 // errors (a window that went away between two requests, say) never end the process: a request that
-// waits for its reply reports the failure by its result, and one that does not is dropped.
+// waits for its reply reports the failure by its result, and one that does not is dropped. Nor
+// does a server that goes away (it ended, or the connection broke), which Xlib would answer with
+// exit(1): the connection is lost from then on, every request fails at once and no wait waits.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -22,7 +25,11 @@ namespace platform::x11 {
 class XConnection {
  public:
   // Null, with `error` saying why, when no X server answers on `display_name` (null: $DISPLAY).
-  static std::unique_ptr<XConnection> Open(const char* display_name, std::string* error);
+  // `lost` hears once that the server went away ("the X server of display :1 went away"), on the
+  // thread whose request found out, from inside that request: it must not use this connection.
+  using LostHandler = std::function<void(const std::string&)>;
+  static std::unique_ptr<XConnection> Open(const char* display_name, std::string* error,
+                                           LostHandler lost = {});
   ~XConnection();
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
@@ -31,6 +38,8 @@ class XConnection {
   Window root() const { return root_; }
   // The display's name as Xlib resolved it (":1", ...).
   std::string name() const;
+  // Whether the server went away.
+  bool Lost() const { return lost_.load(); }
 
   Atom atom(const char* name);
 
@@ -51,10 +60,13 @@ class XConnection {
   void DrainEvents();
 
  private:
-  explicit XConnection(Display* display);
+  XConnection(Display* display, LostHandler lost);
+  static void OnLost(Display* display, void* connection);
 
   Display* display_;
   Window root_;
+  const LostHandler on_lost_;
+  std::atomic<bool> lost_{false};
   std::map<std::string, Atom, std::less<>> atoms_;
 };
 
