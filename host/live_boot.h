@@ -16,6 +16,8 @@ bool PrepareLiveBoot(const std::filesystem::path& boot, std::string& error);
 
 // The settings file inside a boot directory.
 std::filesystem::path SettingsFileIn(const std::filesystem::path& boot);
+// The same file as the add-on names it.
+inline constexpr const char* kSettingsBootPath = "/boot/home/config/settings/intelliMouse";
 
 // What a new boot directory's settings file holds: primary, secondary and tertiary button, and
 // the two others primary.

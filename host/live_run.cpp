@@ -4,28 +4,35 @@
 
 #include <fmt/format.h>
 
-#include "platform/File.h"
+#include "file_text.h"
+#include "live_boot.h"
+#include "notes.h"
 #include "platform/InputServerDevice.h"
+#include "platform/control/BootDirectory.h"
 #include "script/commands.h"
 
 namespace {
 
-// Where the add-on reads its settings.
-constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
-
 // The file's bytes, or nothing when the add-on would find no file to read. Read as the add-on
-// reads it, through the platform: never from outside the boot directory, and a folder is no file.
+// reads it: never from outside the boot directory, and a folder or a FIFO is no file; a file
+// too large for any settings is recorded up to the bound.
 std::optional<std::string> ReadSettingsFile() {
-  BFile file;
-  if (file.SetTo(kSettingsPath, B_READ_ONLY) != B_OK) return std::nullopt;
+  const std::optional<std::string> boot = platform::BootDirectory();
+  if (!boot) return std::nullopt;
   std::string content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = file.Read(buffer, sizeof buffer);
-    if (count <= 0) break;
-    content.append(buffer, static_cast<size_t>(count));
+  std::string error;
+  switch (ReadBootSettingsFile(*boot, kSettingsBootPath, content, error)) {
+    case SettingsRead::kRead:
+      return content;
+    case SettingsRead::kNoFile:
+      return std::nullopt;
+    case SettingsRead::kTooLarge:
+      notes::Note(
+          fmt::format("the recording holds the first {} of the settings file only: it is {}",
+                      kSettingsReadLimitWords, error));
+      return content;
   }
-  return content;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -86,8 +93,8 @@ void LiveRun::RecordSettingsFile() {
   const std::optional<std::string> content = ReadSettingsFile();
   // A file the live run did not have must not be found in the replay either.
   if (content) {
-    Record(script::WriteFile{kSettingsPath, *content});
+    Record(script::WriteFile{kSettingsBootPath, *content});
   } else {
-    Record(script::RemoveFile{kSettingsPath});
+    Record(script::RemoveFile{kSettingsBootPath});
   }
 }

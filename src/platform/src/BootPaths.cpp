@@ -30,8 +30,7 @@ std::optional<std::string> InsideBoot(std::string_view path) {
   return rest.ends_with('/') ? rest.substr(0, rest.size() - 1) : rest;
 }
 
-FileDescriptor OpenBootRoot() {
-  const std::optional<std::string> directory = BootDirectory();
+FileDescriptor OpenBootRoot(const std::optional<std::string>& directory) {
   if (!directory) {
     errno = ENOENT;
     return {};
@@ -82,7 +81,10 @@ int FileDescriptor::Release() {
   return fd;
 }
 
-FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
+namespace {
+
+FileDescriptor OpenPathWithRoot(const std::optional<std::string>& boot_directory,
+                                std::string_view path, int flags, mode_t mode) {
   const std::optional<std::string> inside = InsideBoot(path);
   if (!inside) {
     const std::string local(path);
@@ -92,12 +94,13 @@ FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
   }
-  const FileDescriptor root = OpenBootRoot();
+  const FileDescriptor root = OpenBootRoot(boot_directory);
   if (!root.IsOpen()) return {};
   return OpenInRoot(root.Get(), *inside, flags, mode);
 }
 
-std::optional<PlacedName> OpenPlace(std::string_view path) {
+std::optional<PlacedName> PlaceWithRoot(const std::optional<std::string>& boot_directory,
+                                        std::string_view path) {
   const std::optional<std::string> inside = InsideBoot(path);
   const std::filesystem::path whole = inside ? *inside : std::string(path);
   std::string name = whole.filename().string();
@@ -108,7 +111,7 @@ std::optional<PlacedName> OpenPlace(std::string_view path) {
 
   FileDescriptor opened;
   if (inside) {
-    const FileDescriptor root = OpenBootRoot();
+    const FileDescriptor root = OpenBootRoot(boot_directory);
     if (!root.IsOpen()) return std::nullopt;
     opened = OpenInRoot(root.Get(), *inside == "." ? "." : directory, O_PATH | O_DIRECTORY, 0);
   } else {
@@ -118,7 +121,8 @@ std::optional<PlacedName> OpenPlace(std::string_view path) {
   return PlacedName{std::move(opened), std::move(name)};
 }
 
-bool MakePlatformDirectories(std::string_view path) {
+bool MakeDirectoriesWithRoot(const std::optional<std::string>& boot_directory,
+                             std::string_view path) {
   const std::optional<std::string> inside = InsideBoot(path);
   if (!inside) {
     std::error_code failure;
@@ -126,7 +130,7 @@ bool MakePlatformDirectories(std::string_view path) {
     if (failure) errno = failure.value();
     return !failure;
   }
-  const FileDescriptor root = OpenBootRoot();
+  const FileDescriptor root = OpenBootRoot(boot_directory);
   if (!root.IsOpen()) return false;
   // One folder at a time, each made in the one before as the kernel resolved it.
   std::filesystem::path made;
@@ -141,6 +145,33 @@ bool MakePlatformDirectories(std::string_view path) {
   const FileDescriptor last =
       OpenInRoot(root.Get(), made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
   return last.IsOpen();
+}
+
+}  // namespace
+
+FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
+  return OpenPathWithRoot(BootDirectory(), path, flags, mode);
+}
+
+std::optional<PlacedName> OpenPlace(std::string_view path) {
+  return PlaceWithRoot(BootDirectory(), path);
+}
+
+bool MakePlatformDirectories(std::string_view path) {
+  return MakeDirectoriesWithRoot(BootDirectory(), path);
+}
+
+FileDescriptor OpenPlatformPathIn(const std::string& boot_directory, std::string_view path,
+                                  int flags, mode_t mode) {
+  return OpenPathWithRoot(boot_directory, path, flags, mode);
+}
+
+std::optional<PlacedName> OpenPlaceIn(const std::string& boot_directory, std::string_view path) {
+  return PlaceWithRoot(boot_directory, path);
+}
+
+bool MakePlatformDirectoriesIn(const std::string& boot_directory, std::string_view path) {
+  return MakeDirectoriesWithRoot(boot_directory, path);
 }
 
 std::string DescriptorPath(int fd) {
