@@ -59,7 +59,8 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
   app.add_option("--browser", values.options.browsers,
                  "With --desktop x11: a window class taken for the browser; may be repeated "
                  "(default: common browsers)")
-      ->type_name("CLASS");
+      ->type_name("CLASS")
+      ->allow_extra_args(false);
   app.add_option("--deliver", values.deliver,
                  "Where input events go: trace, the trace only (default); x11, also into the X "
                  "session on $DISPLAY through XTest; or uinput, also to the desktop through the "
