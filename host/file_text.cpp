@@ -51,7 +51,7 @@ SettingsRead ReadOpenedSettings(const platform::FileDescriptor& fd, std::string&
   }
   if (!S_ISREG(info.st_mode)) {
     error = NotRegular(info.st_mode);
-    return SettingsRead::kNoFile;
+    return S_ISDIR(info.st_mode) ? SettingsRead::kNoFile : SettingsRead::kNotRegular;
   }
   // O_NONBLOCK means nothing to a regular file's reads.
   return ReadSettingsStream(fd.Get(), text, error);

@@ -18,14 +18,14 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 inline constexpr size_t kSettingsReadLimit = size_t{1} << 20;
 inline constexpr const char* kSettingsReadLimitWords = "1 MiB";
 
-// How the host reads a settings file (check, live mode's notes): a regular file only, opened so
-// that a FIFO cannot block the open (a FIFO, socket, device or folder is refused, as the add-on
-// finds no file there), and at most kSettingsReadLimit bytes of it. Anything but kRead comes with
-// the reason in `error`.
+// How the host reads a settings file (check, live mode's notes, a recording's copy): a regular
+// file only, opened so that a FIFO cannot block the open, and at most kSettingsReadLimit bytes of
+// it. Anything but kRead comes with the reason in `error`.
 enum class SettingsRead {
   kRead,
-  kNoFile,    // nothing the add-on could read: missing, unreadable, not a regular file
-  kTooLarge,  // a regular file larger than the bound; `text` holds its beginning
+  kNoFile,      // missing, unreadable or a folder: the add-on finds no file either
+  kNotRegular,  // a FIFO, a device, ...: the host does not read it, whatever the add-on gets
+  kTooLarge,    // a regular file larger than the bound; `text` holds its beginning
 };
 
 // A file the user names.

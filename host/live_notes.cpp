@@ -54,6 +54,7 @@ void NoteSettings(const std::string& boot, bool reread) {
       notes::Note(fmt::format("{}no settings file {} ({}): every button does nothing",
                               reread ? "settings re-read: " : "", path, error));
       return;
+    case SettingsRead::kNotRegular:
     case SettingsRead::kTooLarge:
       notes::Note(fmt::format("{}settings file {} not checked: {}",
                               reread ? "settings re-read: " : "", path, error));

@@ -14,8 +14,8 @@
 namespace {
 
 // The file's bytes, or nothing when the add-on would find no file to read. Read as the add-on
-// reads it: never from outside the boot directory, and a folder or a FIFO is no file; a file
-// too large for any settings is recorded up to the bound.
+// reads it, never from outside the boot directory, but only a regular file (a FIFO's content
+// was the add-on's to read); a file too large for any settings is recorded up to the bound.
 std::optional<std::string> ReadSettingsFile() {
   const std::optional<std::string> boot = platform::BootDirectory();
   if (!boot) return std::nullopt;
@@ -25,6 +25,7 @@ std::optional<std::string> ReadSettingsFile() {
     case SettingsRead::kRead:
       return content;
     case SettingsRead::kNoFile:
+    case SettingsRead::kNotRegular:  // what a FIFO gave the add-on is not the host's to take
       return std::nullopt;
     case SettingsRead::kTooLarge:
       notes::Note(

@@ -95,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsNote{"Missing", std::nullopt, false, "every button does nothing"}),
     [](const auto& info) { return info.param.name; });
 
-// What is no settings file is said so at once: a FIFO would hold up the run (and a SIGHUP's
-// re-read, and so every signal after it) until something wrote to it, and a device has no end.
+// What is no settings file to check is said so at once: a FIFO would hold up the run (and a
+// SIGHUP's re-read, and so every signal after it) until something wrote to it, and a device has
+// no end.
 TEST(LiveSettingsNoteTest, WhatIsNoFileIsSaidAtOnce) {
   TempDir boot;
   const std::filesystem::path folder = boot / "home/config/settings";
@@ -107,7 +108,7 @@ TEST(LiveSettingsNoteTest, WhatIsNoFileIsSaidAtOnce) {
     return ::testing::internal::GetCapturedStderr();
   };
   ASSERT_EQ(mkfifo((folder / "intelliMouse").c_str(), 0600), 0);
-  EXPECT_THAT(note(), HasSubstr("(a FIFO, not a regular file): every button does nothing"));
+  EXPECT_THAT(note(), HasSubstr("not checked: a FIFO, not a regular file"));
   std::filesystem::remove(folder / "intelliMouse");
   // Through a link, inside the boot directory: it has no /dev/zero.
   std::filesystem::create_symlink("/dev/zero", folder / "intelliMouse");
