@@ -293,9 +293,10 @@ class Mapper {
     }
     // A folder stays one: "/boot/a/" and "/boot/a/b/.." both end in "/a/".
     const bool folder = !path.empty() && (path.back() == '/' || last == "." || last == "..");
+    const bool ends_in_slash = folder && (!kept.empty() || path.back() == '/');
     std::string resolved;
     for (const auto& [from, to] : kept) resolved += "/" + value.text.substr(from, to - from);
-    if (folder && (!kept.empty() || path.back() == '/')) resolved += '/';
+    if (ends_in_slash) resolved += '/';
 
     if (resolved == path) {
       // Nothing to resolve: the word stays as written, with the directory in place of /boot.
@@ -311,7 +312,7 @@ class Mapper {
       out_ += '/';
       WriteValue(out_, value, from, to);
     }
-    if (folder && (!kept.empty() || path.back() == '/')) out_ += '/';
+    if (ends_in_slash) out_ += '/';
     const Quoting quoting_there = value.quoting_after[whole - 1];
     if (quoting_there != Quoting::kNone) out_ += quoting_there == Quoting::kSingle ? '\'' : '"';
     const size_t resumed = value.after[whole - 1];
