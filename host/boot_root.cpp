@@ -4,10 +4,67 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/control/BootPaths.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettingsFolder = "/boot/home/config/settings";
+constexpr const char* kToolFolder = "/boot/home/config/bin";
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool CopyContent(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(from, buffer, sizeof buffer);
+    if (count == 0) return true;
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 || !WriteAll(to, buffer, static_cast<size_t>(count))) return false;
+  }
+}
+
+// Copies `source` to `name` in `folder` (a descriptor of the tool folder as the kernel resolved it
+// inside the boot directory). The copy is written aside under a name of the host's own, made
+// afresh (never through a link or a file that was there), then renamed over `name` in the same
+// folder, so a tool that is running meanwhile is never half written and a link of that name is
+// replaced rather than followed. False with errno set.
+bool InstallOne(const fs::path& source, int folder, const std::string& name) {
+  const platform::FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!input.IsOpen()) return false;
+  const std::string aside = "." + name + ".new";
+  // One left by a run that died is the host's own: it goes, whatever it is (a link goes itself).
+  if (::unlinkat(folder, aside.c_str(), 0) != 0 && errno != ENOENT) return false;
+  const platform::FileDescriptor output(
+      ::openat(folder, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  if (!output.IsOpen()) return false;
+  if (!CopyContent(input.Get(), output.Get()) || ::fchmod(output.Get(), 0755) != 0 ||
+      ::renameat(folder, aside.c_str(), folder, name.c_str()) != 0) {
+    const int reason = errno;
+    ::unlinkat(folder, aside.c_str(), 0);
+    errno = reason;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<BootRoot> BootRoot::Prepare(const std::optional<std::string>& chosen,
                                             std::string& error) {
@@ -31,31 +88,33 @@ std::unique_ptr<BootRoot> BootRoot::Prepare(const std::optional<std::string>& ch
     }
     root.reset(new BootRoot(pattern, true));
   }
-  fs::create_directories(fs::path(root->path_) / "home/config/settings", failure);
-  if (failure) {
-    error = fmt::format("cannot lay out the boot directory {}: {}", root->path_, failure.message());
+  // Inside the directory the folders are made as the add-on's files are opened: a link there
+  // leads nowhere outside it.
+  if (!platform::MakePlatformDirectoriesIn(root->path_, kSettingsFolder)) {
+    error =
+        fmt::format("cannot lay out the boot directory {}: {}", root->path_, std::strerror(errno));
     return nullptr;
   }
   return root;
 }
 
 bool BootRoot::InstallTools(const std::string& directory, std::string& error) const {
-  const fs::path bin = fs::path(path_) / "home/config/bin";
-  std::error_code failure;
-  fs::create_directories(bin, failure);
+  const auto failed = [&](const std::string& what) {
+    error = fmt::format("cannot install the media tools in {}{}: {}",
+                        (fs::path(path_) / "home/config/bin").string(), what, std::strerror(errno));
+    return false;
+  };
+  if (!platform::MakePlatformDirectoriesIn(path_, kToolFolder)) return failed("");
+  const std::optional<platform::PlacedName> place =
+      platform::OpenPlaceIn(path_, std::string(kToolFolder) + "/clr");
+  if (!place) return failed("");
   for (const char* tool : {"clr", "spctrl"}) {
     const fs::path source = fs::path(directory) / tool;
     std::error_code unreadable;  // a tool that is not there, or cannot be seen, is not copied
-    if (failure || !fs::is_regular_file(source, unreadable)) continue;
-    // Copied aside and renamed, so a tool that is running meanwhile is never half written.
-    const fs::path aside = bin / (std::string(".") + tool + ".new");
-    fs::copy_file(source, aside, fs::copy_options::overwrite_existing, failure);
-    if (!failure) fs::rename(aside, bin / tool, failure);
-  }
-  if (failure) {
-    error =
-        fmt::format("cannot install the media tools in {}: {}", bin.string(), failure.message());
-    return false;
+    if (!fs::is_regular_file(source, unreadable)) continue;
+    if (!InstallOne(source, place->directory.Get(), tool)) {
+      return failed(fmt::format(" ({})", tool));
+    }
   }
   return true;
 }

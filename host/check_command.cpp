@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 
 namespace {
 
+constexpr std::string_view kBootPrefix = "/boot";
+
 std::string Placement(const settings_check::Button& button) {
   if (!button.code_read) {
     return button.code_line == 0 ? "(no entry: taken as 0)"
@@ -29,31 +33,46 @@ std::string Placement(const settings_check::Button& button) {
   return fmt::format("(line {}, text line {})", button.code_line, button.text_line);
 }
 
+// A path the add-on would look for in the boot directory.
+bool IsBootPath(std::string_view path) {
+  return path.starts_with(kBootPrefix) &&
+         (path.size() == kBootPrefix.size() || path[kBootPrefix.size()] == '/');
+}
+
 int CheckSettings(const Options& options, std::ostream& out, std::ostream& err) {
-  std::string path;
-  const bool own_file = !options.settings_file;  // the boot directory's, not one the user named
-  if (options.settings_file) {
-    path = *options.settings_file;
-  } else if (options.boot) {
-    path = SettingsFileIn(*options.boot).string();
-  } else if (const auto boot = DefaultLiveBoot()) {
-    path = SettingsFileIn(*boot).string();
-  } else {
-    err << "input_server: no settings file to check: give FILE or --boot DIR (HOME is not set)\n";
+  // The boot directory, for the settings file in it or a /boot FILE: --boot, else live mode's.
+  const std::optional<std::filesystem::path> boot =
+      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+  const bool named = options.settings_file.has_value();
+  const bool in_boot = !named || IsBootPath(*options.settings_file);
+  if (in_boot && !boot) {
+    err << (named ? fmt::format("input_server: {} is a /boot path, but there is no boot directory "
+                                "to find it in: give --boot DIR (HOME is not set)\n",
+                                *options.settings_file)
+                  : std::string("input_server: no settings file to check: give FILE or --boot "
+                                "DIR (HOME is not set)\n"));
     return kExitUsage;
   }
 
+  std::string path;  // as the listing and the warnings name it
   std::string content;
   std::string error;
-  if (path == "-") {
+  if (named && *options.settings_file == "-") {
     path = "<stdin>";
-    if (!ReadAll(STDIN_FILENO, content)) error = std::strerror(errno);
+    ReadSettingsStream(STDIN_FILENO, content, error);
+  } else if (named && !in_boot) {
+    // The user's own file, wherever it is; still only a regular one, and only so much of it.
+    path = *options.settings_file;
+    ReadSettingsFile(path, content, error);
   } else {
-    ReadWholeFile(path, content, error);
+    // Read as the add-on reads it: a link never leads out of the boot directory.
+    path = named ? *options.settings_file : SettingsFileIn(*boot).string();
+    ReadBootSettingsFile(boot->string(), named ? *options.settings_file : kSettingsBootPath,
+                         content, error);
   }
   if (!error.empty()) {
     err << fmt::format("input_server: cannot read the settings file {}: {}\n", path, error);
-    if (own_file && !std::filesystem::exists(path)) {
+    if (!named && !std::filesystem::exists(path)) {
       err << fmt::format(
           "input_server: live mode makes it on its first run (input_server live{}), with the "
           "three mouse buttons and browser back and forward; or write one: see "

@@ -57,12 +57,12 @@ bool PrepareLiveBoot(const fs::path& boot, std::string& error) {
   // whatever is at the file's place already, a file, a link or a folder, is the user's.
   const std::string root = absolute.string();
   const fs::path settings = SettingsFileIn(boot);
-  if (!platform::MakeDirectoriesInBootDirectory(root, kSettingsFolder)) {
+  if (!platform::MakePlatformDirectoriesIn(root, kSettingsFolder)) {
     error = fmt::format("cannot make the folder {}: {}", settings.parent_path().string(),
                         std::strerror(errno));
     return false;
   }
-  const platform::FileDescriptor file = platform::OpenInBootDirectory(
+  const platform::FileDescriptor file = platform::OpenPlatformPathIn(
       root, kSettingsPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (!file.IsOpen()) {
     if (errno == EEXIST) return true;

@@ -17,6 +17,8 @@ bool PrepareLiveBoot(const std::filesystem::path& boot, std::string& error);
 
 // The settings file inside a boot directory.
 std::filesystem::path SettingsFileIn(const std::filesystem::path& boot);
+// The same file as the add-on names it.
+inline constexpr const char* kSettingsBootPath = "/boot/home/config/settings/intelliMouse";
 
 // What a first run's settings file holds, as most mice work: the primary, secondary and tertiary
 // button, then the side buttons (the evdev backend's BTN_SIDE and BTN_EXTRA) browser back (22)

@@ -124,10 +124,19 @@ void NoteSettings(const std::string& boot, bool reread) {
   const std::string path = SettingsFileIn(boot).string();
   std::string content;
   std::string error;
-  if (!ReadWholeFile(path, content, error)) {
-    notes::Note(fmt::format("{}no settings file {} ({}): every button does nothing",
-                            reread ? "settings re-read: " : "", path, error));
-    return;
+  // Read as the add-on reads it, inside the boot directory, and never so as to hold up a run.
+  switch (ReadBootSettingsFile(boot, kSettingsBootPath, content, error)) {
+    case SettingsRead::kRead:
+      break;
+    case SettingsRead::kNoFile:
+      notes::Note(fmt::format("{}no settings file {} ({}): every button does nothing",
+                              reread ? "settings re-read: " : "", path, error));
+      return;
+    case SettingsRead::kNotRegular:
+    case SettingsRead::kTooLarge:
+      notes::Note(fmt::format("{}settings file {} not checked: {}",
+                              reread ? "settings re-read: " : "", path, error));
+      return;
   }
   const size_t warnings = settings_check::Check(content).warnings.size();
   const std::string counted = warnings == 0

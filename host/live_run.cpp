@@ -5,9 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "file_text.h"
+#include "live_boot.h"
 #include "live_notes.h"
 #include "notes.h"
-#include "platform/File.h"
 #include "platform/InputServerDevice.h"
 #include "platform/control/BootDirectory.h"
 #include "preference_notes.h"
@@ -15,22 +16,27 @@
 
 namespace {
 
-// Where the add-on reads its settings.
-constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
-
 // The file's bytes, or nothing when the add-on would find no file to read. Read as the add-on
-// reads it, through the platform: never from outside the boot directory, and a folder is no file.
+// reads it, never from outside the boot directory, but only a regular file (a FIFO's content
+// was the add-on's to read); a file too large for any settings is recorded up to the bound.
 std::optional<std::string> ReadSettingsFile() {
-  BFile file;
-  if (file.SetTo(kSettingsPath, B_READ_ONLY) != B_OK) return std::nullopt;
+  const std::optional<std::string> boot = platform::BootDirectory();
+  if (!boot) return std::nullopt;
   std::string content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = file.Read(buffer, sizeof buffer);
-    if (count <= 0) break;
-    content.append(buffer, static_cast<size_t>(count));
+  std::string error;
+  switch (ReadBootSettingsFile(*boot, kSettingsBootPath, content, error)) {
+    case SettingsRead::kRead:
+      return content;
+    case SettingsRead::kNoFile:
+    case SettingsRead::kNotRegular:  // what a FIFO gave the add-on is not the host's to take
+      return std::nullopt;
+    case SettingsRead::kTooLarge:
+      notes::Note(
+          fmt::format("the recording holds the first {} of the settings file only: it is {}",
+                      kSettingsReadLimitWords, error));
+      return content;
   }
-  return content;
+  return std::nullopt;
 }
 
 // The preferences file as the user finds it: in the boot directory, not under /boot.
@@ -162,8 +168,8 @@ void LiveRun::RecordSettingsFile() {
   const std::optional<std::string> content = ReadSettingsFile();
   // A file the live run did not have must not be found in the replay either.
   if (content) {
-    Record(script::WriteFile{kSettingsPath, *content});
+    Record(script::WriteFile{kSettingsBootPath, *content});
   } else {
-    Record(script::RemoveFile{kSettingsPath});
+    Record(script::RemoveFile{kSettingsBootPath});
   }
 }

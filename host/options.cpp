@@ -60,7 +60,8 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
   app.add_option("--browser", values.options.browsers,
                  "With the X session as the desktop: a window class taken for the browser; may be "
                  "repeated (default: common browsers)")
-      ->type_name("CLASS");
+      ->type_name("CLASS")
+      ->allow_extra_args(false);
   app.add_option("--terminal", values.options.terminals,
                  "A window class taken for a terminal, where cut, copy and paste are Ctrl+Shift+X, "
                  "C and V; may be repeated, and adds to the common terminals")

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -102,9 +103,12 @@ Runner::StepResult Runner::Do(const WriteFile& command) {
   if (!platform::MakePlatformDirectories(fs::path(command.path).parent_path().string())) {
     return failed();
   }
+  // Owner only, as the recording a replay's settings file comes from is; a file that was there
+  // keeps its mode through O_CREAT, so it is set again. A FIFO there without a reader fails
+  // rather than holding the step.
   const platform::FileDescriptor file =
-      platform::OpenPlatformPath(command.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!file.IsOpen()) return failed();
+      platform::OpenPlatformPath(command.path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0600);
+  if (!file.IsOpen() || ::fchmod(file.Get(), 0600) != 0) return failed();
   std::string_view rest = command.content;
   while (!rest.empty()) {
     const ssize_t written = ::write(file.Get(), rest.data(), rest.size());

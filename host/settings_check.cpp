@@ -40,6 +40,14 @@ std::string WordAt(std::string_view content, size_t offset) {
   return std::string(content.substr(offset, end - offset));
 }
 
+// Whether the line that `offset` is in has nothing but blanks from there on (or the file ends).
+bool RestOfLineIsBlank(std::string_view content, size_t offset) {
+  for (size_t at = offset; at < content.size() && content[at] != '\n'; ++at) {
+    if (!IsBlank(content[at])) return false;
+  }
+  return true;
+}
+
 void AddWarning(Report& report, int line, std::string message) {
   report.warnings.push_back({line, std::move(message)});
 }
@@ -59,8 +67,11 @@ void CheckText(Report& report, int index, const SettingsEntrySpan& span, std::st
                            "taken from line {}",
                            index, button.code, button.code_line, button.text_line));
   }
+  // A text cut at the buffer's size leaves the rest of its line to the next entry; a line that
+  // was exactly as long as the buffer holds leaves only its end (blanks at most), which the next
+  // entry skips as the blanks before its number.
   const bool whole_line = span.text_end > span.text_begin && content[span.text_end - 1] == '\n';
-  if (!whole_line && span.text_end < content.size()) {
+  if (!whole_line && !RestOfLineIsBlank(content, span.text_end)) {
     AddWarning(
         report, button.text_line,
         fmt::format("button {}: the text is longer than 2,999 bytes; the rest of the line "

@@ -18,6 +18,7 @@
 #include "platform/control/Preferences.h"
 #include "support/AddonTest.h"
 #include "support/GatedRecorder.h"
+#include "support/InotifyWait.h"
 
 namespace {
 
@@ -173,14 +174,26 @@ TEST_F(KeystrokeTest, APressDuringARereadingWaitsAndActsWithTheNewAssignment) {
   WriteSettings("13 old\n");
   StartDevice();
   PlugMouse("m1");
-  // A settings file that is a pipe keeps the re-read (and its lock) waiting until the test writes.
+  // A settings file that is a pipe keeps the re-read (and its lock) waiting until the test writes:
+  // the test holds the pipe's writing end open before the re-read opens it.
   const std::string fifo = *platform::ResolvePath(kSettingsPath);
   RemoveBootFile(kSettingsPath);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // both ends: it does not wait
+  ASSERT_GE(writer, 0);
   std::thread rereading(
       [&] { device->Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr); });
-  const int writer = open(fifo.c_str(), O_WRONLY);  // returns once the re-read holds the lock
-  ASSERT_GE(writer, 0);
+  // The re-read takes the lock before it opens the pipe, and keeps it while it waits to read.
+  const bool rereading_holds_the_lock =
+      testing_support::WaitWatching(fifo, IN_OPEN, std::chrono::seconds(10), [&] {
+        std::unique_lock lock(device->SettingsLock(), std::try_to_lock);
+        return !lock.owns_lock();
+      });
+  if (!rereading_holds_the_lock) {
+    close(writer);
+    rereading.join();
+    FAIL() << "the re-read never opened the settings file";
+  }
   recorder.Clear();
   ASSERT_TRUE(bus.QueueReport("m1", {0x01, 0, 0, 0}, /*wait=*/false));
   const std::string content = "13 new\n";

@@ -2,6 +2,8 @@
 // mouse at all; traps in the settings file; a re-read.
 #include "live_notes.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,29 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsNote{"TrapsReread", "0\n1\n", true, "(1 warning; input_server check "},
         SettingsNote{"Missing", std::nullopt, false, "every button does nothing"}),
     [](const auto& info) { return info.param.name; });
+
+// What is no settings file to check is said so at once: a FIFO would hold up the run (and a
+// SIGHUP's re-read, and so every signal after it) until something wrote to it, and a device has
+// no end.
+TEST(LiveSettingsNoteTest, WhatIsNoFileIsSaidAtOnce) {
+  TempDir boot;
+  const std::filesystem::path folder = boot / "home/config/settings";
+  std::filesystem::create_directories(folder);
+  const auto note = [&] {
+    ::testing::internal::CaptureStderr();
+    live_notes::NoteSettings(boot.path().string(), true);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  ASSERT_EQ(mkfifo((folder / "intelliMouse").c_str(), 0600), 0);
+  EXPECT_THAT(note(), HasSubstr("not checked: a FIFO, not a regular file"));
+  std::filesystem::remove(folder / "intelliMouse");
+  // Through a link, inside the boot directory: it has no /dev/zero.
+  std::filesystem::create_symlink("/dev/zero", folder / "intelliMouse");
+  EXPECT_THAT(note(), HasSubstr("(No such file or directory): every button does nothing"));
+  std::filesystem::remove(folder / "intelliMouse");
+  WriteFile(folder / "intelliMouse", "0\n1\n2\n0\n0\n" + std::string(size_t{1} << 20, ' '));
+  EXPECT_THAT(note(), HasSubstr("not checked: larger than 1 MiB"));
+}
 
 }  // namespace
 }  // namespace host_testing

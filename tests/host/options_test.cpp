@@ -88,6 +88,24 @@ TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
   }
 }
 
+// A word after an option's value is the next argument, never a second value: the script, in
+// any command that takes one.
+TEST(OptionsTest, ARepeatableOptionTakesOneValueEachTime) {
+  for (const char* command : {"", "run", "replay"}) {
+    std::vector<const char*> arguments = {"--desktop", "x11", "--browser", "firefox",
+                                          "my.scenario"};
+    if (*command != '\0') arguments.insert(arguments.begin(), command);
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
+    EXPECT_EQ(parsed.command_line.options->browsers, std::vector<std::string>{"firefox"})
+        << command;
+    EXPECT_EQ(parsed.command_line.options->script, "my.scenario") << command;
+  }
+  const Parsed live = Parse({"live", "--desktop", "x11", "--browser", "firefox", "NetSurf"});
+  EXPECT_FALSE(live.command_line.options);
+  EXPECT_THAT(live.err, ::testing::HasSubstr("NetSurf"));
+}
+
 TEST(OptionsTest, DeliveryThroughUinputWorksWithScriptsAndLiveMode) {
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--deliver", "uinput", "a.scenario"},

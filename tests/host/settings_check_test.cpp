@@ -127,6 +127,42 @@ TEST(SettingsCheckTest, ALongTextIsCutWhereTheReaderCutsIt) {
   EXPECT_EQ(buttons[0].text, std::string(2999, 'a'));
 }
 
+// The reader keeps 2,999 bytes of a text: a line of exactly that many is read whole, and only a
+// longer one spills into the next entry.
+struct LengthCase {
+  size_t length;
+  const char* ending;  // what follows the text on its line
+  bool spills;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.length << " bytes then " << ::testing::PrintToString(std::string(c.ending));
+}
+
+class TextLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(TextLengthTest, WarnsOnlyWhenTheLineSpills) {
+  const std::string text(GetParam().length, 'a');
+  const settings_check::Report report =
+      settings_check::Check("13 " + text + GetParam().ending + "\n1\n2\n4\n5\n");
+  std::vector<std::string> warnings;
+  for (const auto& warning : report.warnings) warnings.push_back(warning.message);
+  if (GetParam().spills) {
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_THAT(warnings[0], HasSubstr("button 0: the text is longer than 2,999 bytes"));
+  } else {
+    EXPECT_THAT(warnings, IsEmpty());
+    EXPECT_EQ(report.buttons[0].text, text);
+    EXPECT_EQ(report.buttons[1].code, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundary, TextLengthTest,
+                         ::testing::Values(LengthCase{2998, "", false}, LengthCase{2999, "", false},
+                                           LengthCase{2999, " \t", false},
+                                           LengthCase{2999, "b", true}, LengthCase{3000, "", true}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(SettingsCheckTest, NamesEveryActionInWords) {
   EXPECT_EQ(settings_check::ActionWords(13), "type the text");
   EXPECT_EQ(settings_check::ActionWords(24), "browser reload");

@@ -28,6 +28,10 @@ struct FakePlayerHandlers {
                     void* self, sd_bus_error*) {
     return sd_bus_message_append(reply, "d", static_cast<FakePlayer*>(self)->volume_);
   }
+  static int VolumeText(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                        void*, sd_bus_error*) {
+    return sd_bus_message_append(reply, "s", "loud");
+  }
   static int SetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* value,
                        void* self, sd_bus_error*) {
     FakePlayer* player = static_cast<FakePlayer*>(self);
@@ -58,6 +62,15 @@ const sd_bus_vtable kPlayerInterface[] = {
     SD_BUS_VTABLE_END,
 };
 
+// The same with a Volume that is a string.
+const sd_bus_vtable kTextVolumeInterface[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Next", "", "", FakePlayerHandlers::Method, 0),
+    SD_BUS_PROPERTY("PlaybackStatus", "s", FakePlayerHandlers::Status, 0, 0),
+    SD_BUS_PROPERTY("Volume", "s", FakePlayerHandlers::VolumeText, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+
 // sd-bus's wake-up time (CLOCK_MONOTONIC, microseconds) as a poll timeout.
 int PollTimeout(uint64_t wake) {
   if (wake == UINT64_MAX) return -1;
@@ -67,18 +80,25 @@ int PollTimeout(uint64_t wake) {
   return wake <= now_us ? 0 : int((wake - now_us + 999) / 1000);
 }
 
+// A client connection to the bus at `address`; a negative errno when there is none.
+int Connect(const std::string& address, sd_bus** bus) {
+  int result = sd_bus_new(bus);
+  if (result >= 0) result = sd_bus_set_address(*bus, address.c_str());
+  if (result >= 0) result = sd_bus_set_bus_client(*bus, 1);
+  if (result >= 0) result = sd_bus_start(*bus);
+  return result;
+}
+
 }  // namespace
 
 FakePlayer::FakePlayer(const std::string& address, std::string bus_name, std::string status,
-                       double volume)
+                       double volume, VolumeType volume_type)
     : bus_name_(std::move(bus_name)), status_(std::move(status)), volume_(volume) {
-  int result = sd_bus_new(&bus_);
-  if (result >= 0) result = sd_bus_set_address(bus_, address.c_str());
-  if (result >= 0) result = sd_bus_set_bus_client(bus_, 1);
-  if (result >= 0) result = sd_bus_start(bus_);
+  int result = Connect(address, &bus_);
   if (result >= 0) {
-    result = sd_bus_add_object_vtable(bus_, &slot_, "/org/mpris/MediaPlayer2",
-                                      "org.mpris.MediaPlayer2.Player", kPlayerInterface, this);
+    result = sd_bus_add_object_vtable(
+        bus_, &slot_, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+        volume_type == VolumeType::kDouble ? kPlayerInterface : kTextVolumeInterface, this);
   }
   if (result >= 0) result = sd_bus_request_name(bus_, bus_name_.c_str(), 0);
   if (result >= 0) {
@@ -127,6 +147,18 @@ std::vector<std::string> FakePlayer::Events(size_t count, std::chrono::milliseco
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, limit, [&] { return events_.size() >= count; });
   return events_;
+}
+
+SilentPlayer::SilentPlayer(const std::string& address, const std::string& bus_name) {
+  int result = Connect(address, &bus_);
+  if (result >= 0) result = sd_bus_request_name(bus_, bus_name.c_str(), 0);
+  if (result < 0) {
+    ADD_FAILURE() << "the player " << bus_name << " could not start: " << std::strerror(-result);
+  }
+}
+
+SilentPlayer::~SilentPlayer() {
+  sd_bus_flush_close_unref(bus_);
 }
 
 }  // namespace media_testing

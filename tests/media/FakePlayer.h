@@ -18,9 +18,12 @@ namespace media_testing {
 
 class FakePlayer {
  public:
+  // What its Volume property is: MPRIS's number, or (a broken player) a string.
+  enum class VolumeType { kDouble, kString };
+
   // Takes the bus name `bus_name` on the bus at `address`; a player that cannot fails the test.
   FakePlayer(const std::string& address, std::string bus_name, std::string status = "Playing",
-             double volume = 0.5);
+             double volume = 0.5, VolumeType volume_type = VolumeType::kDouble);
   ~FakePlayer();
 
   // What it has been asked so far, once there are at least `count` entries or `limit` has
@@ -47,6 +50,20 @@ class FakePlayer {
   std::condition_variable changed_;
   std::vector<std::string> events_;
   std::thread server_;
+};
+
+// A player that takes its name on the bus and then never answers anything: its connection is
+// never read, so every call to it waits until the caller gives up.
+class SilentPlayer {
+ public:
+  SilentPlayer(const std::string& address, const std::string& bus_name);
+  ~SilentPlayer();
+
+  SilentPlayer(const SilentPlayer&) = delete;
+  SilentPlayer& operator=(const SilentPlayer&) = delete;
+
+ private:
+  sd_bus* bus_ = nullptr;
 };
 
 }  // namespace media_testing

@@ -182,5 +182,17 @@ INSTANTIATE_TEST_SUITE_P(Buses, NoPlayerTest,
                                                        "clr: no player vlc on the session bus\n"}),
                          [](const auto& info) { return info.param.name; });
 
+// The mouse's reader waits for the tool, and a script run for the reader: with players that
+// never answer, the tool still gives up within its bound, so the run goes on.
+TEST(SilentPlayersTest, AButtonsRunGoesOnThoughNoPlayerAnswers) {
+  PrivateBus bus;
+  SilentPlayer first(bus.Address(), "org.mpris.MediaPlayer2.a");
+  SilentPlayer second(bus.Address(), "org.mpris.MediaPlayer2.b");
+  const host_testing::ChildResult result = RunButton(bus.Address(), ButtonRun("27\n"));
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "clr: org.mpris.MediaPlayer2.a: Next failed: no answer within 3 s\n");
+  EXPECT_THAT(result.out, HasSubstr("thread    end"));
+}
+
 }  // namespace
 }  // namespace media_testing

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host_test_support.h"
 #include "media_command.h"
 #include "player_choice.h"
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct VolumeCase {
   double current;
   double step;
-  double result;
+  std::optional<double> result;  // none: the player is left as it is
 };
 
 void PrintTo(const VolumeCase& volume_case, std::ostream* os) {
@@ -136,17 +138,37 @@ void PrintTo(const VolumeCase& volume_case, std::ostream* os) {
 class SteppedVolumeTest : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(SteppedVolumeTest, StaysWithinRange) {
-  EXPECT_DOUBLE_EQ(media_tool::SteppedVolume(GetParam().current, GetParam().step),
-                   GetParam().result);
+  const std::optional<double> stepped =
+      media_tool::SteppedVolume(GetParam().current, GetParam().step);
+  ASSERT_EQ(stepped.has_value(), GetParam().result.has_value());
+  if (stepped) EXPECT_DOUBLE_EQ(*stepped, *GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SteppedVolumeTest,
-                         ::testing::Values(VolumeCase{0.5, 0.05, 0.55},
-                                           VolumeCase{0.5, -0.05, 0.45},
-                                           VolumeCase{0.1, 0.05, 0.15}, VolumeCase{0.98, 0.05, 1.0},
-                                           VolumeCase{0.02, -0.05, 0.0}, VolumeCase{1.5, 0.05, 1.5},
-                                           VolumeCase{1.5, -0.05, 1.45}),
-                         [](const auto& info) { return "step" + std::to_string(info.index); });
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Nothing outside 0 to 1.0 is ever written: a step up leaves a player at or above full volume
+// alone, a step down from above it lands at full volume, and no step is worked out from a
+// volume that is no number.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SteppedVolumeTest,
+    ::testing::Values(VolumeCase{0.5, 0.05, 0.55}, VolumeCase{0.5, -0.05, 0.45},
+                      VolumeCase{0.1, 0.05, 0.15}, VolumeCase{0.98, 0.05, 1.0},
+                      VolumeCase{0.02, -0.05, 0.0}, VolumeCase{1.0, 0.05, std::nullopt},
+                      VolumeCase{1.5, 0.05, std::nullopt}, VolumeCase{1.5, -0.05, 1.0},
+                      VolumeCase{-0.5, 0.05, 0.0}, VolumeCase{-0.5, -0.05, 0.0},
+                      VolumeCase{kNaN, 0.05, std::nullopt}, VolumeCase{kNaN, -0.05, std::nullopt},
+                      VolumeCase{kInfinity, -0.05, std::nullopt},
+                      VolumeCase{-kInfinity, 0.05, std::nullopt}),
+    [](const auto& info) { return "step" + std::to_string(info.index); });
+
+TEST(VolumeTest, OnlyNumbersAreVolumes) {
+  EXPECT_TRUE(media_tool::IsVolume(0.0));
+  EXPECT_TRUE(media_tool::IsVolume(1.5));
+  EXPECT_FALSE(media_tool::IsVolume(kNaN));
+  EXPECT_FALSE(media_tool::IsVolume(kInfinity));
+  EXPECT_FALSE(media_tool::IsVolume(-kInfinity));
+}
 
 TEST(MuteTest, SilencesAndKeepsThenGivesItBack) {
   const media_tool::MuteStep silenced = media_tool::Mute(0.7, std::nullopt);
@@ -158,6 +180,13 @@ TEST(MuteTest, SilencesAndKeepsThenGivesItBack) {
   // Silenced some other way: full volume. Raised again since a mute: that volume is kept.
   EXPECT_EQ(media_tool::Mute(0.0, std::nullopt).volume, 1.0);
   EXPECT_EQ(media_tool::Mute(0.3, 0.7).kept, 0.3);
+}
+
+TEST(MuteTest, NeverGivesBackMoreThanFullVolume) {
+  EXPECT_EQ(media_tool::Mute(1.5, std::nullopt).kept, 1.0);
+  EXPECT_EQ(media_tool::Mute(0.0, 4.0).volume, 1.0);
+  EXPECT_EQ(media_tool::Mute(0.0, kNaN).volume, 1.0);
+  EXPECT_EQ(media_tool::Mute(-0.2, 0.4).volume, 0.4);
 }
 
 namespace fs = std::filesystem;

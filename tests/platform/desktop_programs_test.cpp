@@ -1,17 +1,22 @@
 // The shell and the launcher: each tells the observer what it was asked, runs it unless the
 // desktop is in dry run, and hands commands and paths over exactly as given.
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,16 +220,94 @@ TEST_F(ProgramsTest, ChildrenOfARealTimeReaderRunNormallyInAGroupOfTheirOwn) {
   const std::optional<std::string> launched = fifo.ReadLine();
   wait_for_thread(reader, nullptr);
   if (!run.real_time) GTEST_SKIP() << "this process may not use real-time scheduling";
+  errno = 0;
+  const int own_nice = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
 
-  for (const std::optional<std::string>& child : {shell, launched}) {
-    ASSERT_TRUE(child.has_value());
-    std::istringstream fields(*child);
+  // As nice as the process that runs the reader (the suite may run under nice); a launched
+  // program never keeps a negative value.
+  const std::pair<const std::optional<std::string>*, int> children[] = {
+      {&shell, own_nice}, {&launched, std::max(own_nice, 0)}};
+  for (const auto& [child, expected_nice] : children) {
+    ASSERT_TRUE(child->has_value());
+    std::istringstream fields(**child);
     pid_t pid = 0, group = 0;
     int nice = -1, policy = -1;
     fields >> pid >> group >> nice >> policy;
-    EXPECT_EQ(policy, SCHED_OTHER) << *child;
-    EXPECT_EQ(nice, 0) << *child;
-    EXPECT_EQ(group, pid) << *child;
+    EXPECT_EQ(policy, SCHED_OTHER) << **child;
+    EXPECT_EQ(nice, expected_nice) << **child;
+    EXPECT_EQ(group, pid) << **child;
+  }
+}
+
+// The C library's own real-time signals (32 and 33) are set to "ignored" by posix_spawn unless
+// asked otherwise, and an ignored signal stays so through exec; so does one the host ignores.
+class ChildSignalsTest : public ProgramsTest {
+ protected:
+  void SetUp() override {
+    ProgramsTest::SetUp();
+    // Through the kernel for the library's own two, which its sigaction refuses.
+    for (const int signal : kIgnored) {
+      KernelAction ignore{};
+      ignore.handler = SIG_IGN;
+      KernelAction previous{};
+      ignoring_ = ignoring_ && RawAction(signal, &ignore, &previous) == 0;
+      saved_.push_back(previous);
+    }
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < saved_.size(); ++i) RawAction(kIgnored[i], &saved_[i], nullptr);
+    ProgramsTest::TearDown();
+  }
+
+  // The kernel's struct sigaction on this machine's usual layout; only its handler is set here.
+  struct KernelAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask[(NSIG - 1) / (8 * sizeof(unsigned long)) + 1];
+  };
+  static int RawAction(int signal, const KernelAction* action, KernelAction* previous) {
+    return static_cast<int>(
+        ::syscall(SYS_rt_sigaction, signal, action, previous, static_cast<size_t>((NSIG - 1) / 8)));
+  }
+
+  static constexpr int kIgnored[] = {32, 33, SIGUSR1, 40};
+  bool ignoring_ = true;
+  std::vector<KernelAction> saved_;
+};
+
+// The signal masks of a process, as its own status says them (hexadecimal bit sets).
+std::string SignalMask(const std::string& status, const std::string& field) {
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(field + ":"))
+      return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+  }
+  return "";
+}
+
+TEST_F(ChildSignalsTest, ChildrenStartWithEverySignalAtItsDefault) {
+  if (!ignoring_) GTEST_SKIP() << "this process may not ignore the C library's own signals";
+  std::ifstream own("/proc/self/status");
+  const std::string own_status((std::istreambuf_iterator<char>(own)), {});
+  // Bits 31, 32, 39 and 15 (signal n is bit n - 1): 32, 33, 40 and SIGUSR1 (10 here).
+  const unsigned long long own_ignored = std::stoull(SignalMask(own_status, "SigIgn"), nullptr, 16);
+  for (const int signal : kIgnored) {
+    ASSERT_NE(own_ignored & (1ull << (signal - 1)), 0u) << "the test ignores " << signal;
+  }
+
+  desktop().SetDryRun(false);
+  testing_support::Fifo fifo(Local("home/fifo"));
+  const std::string describe =
+      "echo $(grep -E '^Sig(Ign|Blk):' /proc/$$/status) > '" + fifo.path() + "'";
+  WriteScript("/boot/home/probe", describe + "\n");
+  platform::RunShellCommand(describe.c_str());
+  ASSERT_EQ(LaunchPath("/boot/home/probe"), B_OK);
+  for (const char* child : {"shell line", "launched program"}) {
+    const std::optional<std::string> said = fifo.ReadLine();
+    ASSERT_TRUE(said.has_value()) << child;
+    EXPECT_EQ(*said, "SigBlk: 0000000000000000 SigIgn: 0000000000000000") << child;
   }
 }
 

@@ -1,5 +1,8 @@
 // What the shell is given for a line: /boot paths mapped into the boot directory with the line's
 // quoting kept, everything else as it was; and PATH with the boot directory's bin first.
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/desktop/ShellLine.h"
@@ -80,6 +83,80 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ls \"/boot/a b\"", "ls \"/srv/it's \\$(id) \\\"b\\\"/a b\""},
                       LineCase{"ls '/boot/a'", "ls '/srv/it'\\''s $(id) \"b\"/a'"}),
     [](const auto& info) { return "line" + std::to_string(info.index); });
+
+// What the shell makes of a /boot word is what is mapped: quotes and escapes inside the path, or
+// right after /boot, neither keep ".." from being resolved nor the word from being mapped.
+class WordValueTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(WordValueTest, MapsWhatTheShellReads) {
+  const platform::desktop::MappedLine mapped = MapBootPaths(GetParam().line, kPlainRoot);
+  EXPECT_EQ(mapped.text, GetParam().runs);
+  EXPECT_TRUE(mapped.names_boot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WordValueTest,
+                         ::testing::Values(
+                             // ".." right before a quote or an escape is a whole component.
+                             LineCase{"cat \"/boot/..\"/etc", "cat /srv/b/etc"},
+                             LineCase{"cat /boot/..\\/../etc", "cat /srv/b/etc"},
+                             LineCase{"cat /boot/..\"\"/etc", "cat /srv/b/etc"},
+                             LineCase{"cat '/boot/..'/etc/passwd", "cat /srv/b/etc/passwd"},
+                             LineCase{"cat /boot/\"../\"etc", "cat /srv/b/etc"},
+                             LineCase{"X=\"/boot/..\"/etc", "X=/srv/b/etc"},
+                             // A quoted part keeps its quoting, and so does the rest of the word.
+                             LineCase{"cat \"/boot/a b/../c d\"x", "cat /srv/b/c' 'dx"},
+                             LineCase{"cat \"/boot/../a b\"", "cat /srv/b/a' 'b\"\""},
+                             LineCase{"cat /boot/../$HOME/x", "cat /srv/b/$HOME/x"},
+                             // /boot continued by quotes: the same path.
+                             LineCase{"cat /boot\"\"/etc", "cat /srv/b\"\"/etc"},
+                             LineCase{"cat '/boot'\"/etc\"", "cat '/srv/b'\"/etc\""},
+                             LineCase{"cat /boot''", "cat /srv/b''"},
+                             // A component an expansion goes on is not whole: left as written.
+                             LineCase{"cat /boot/a/..$X", "cat /srv/b/a/..$X"}),
+                         [](const auto& info) { return "line" + std::to_string(info.index); });
+
+// The shell itself, given the mapped line: every word that named a /boot path is inside the boot
+// directory.
+struct ShellValueCase {
+  const char* words;  // after printf '%s\n'
+  const char* printed;
+};
+
+void PrintTo(const ShellValueCase& c, std::ostream* os) {
+  *os << c.words;
+}
+
+class ShellValueTest : public ::testing::TestWithParam<ShellValueCase> {};
+
+std::string ShellPrints(const std::string& line) {
+  FILE* shell = ::popen(line.c_str(), "r");
+  if (shell == nullptr) return "(popen failed)";
+  std::string printed;
+  char buffer[256];
+  while (const size_t count = std::fread(buffer, 1, sizeof buffer, shell)) {
+    printed.append(buffer, count);
+  }
+  ::pclose(shell);
+  return printed;
+}
+
+TEST_P(ShellValueTest, EveryBootWordLandsInTheBootDirectory) {
+  for (const char* root : {kPlainRoot, kAwkwardRoot}) {
+    const std::string line = std::string("printf '%s\\n' ") + GetParam().words;
+    std::string expected = GetParam().printed;
+    for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, root);
+    EXPECT_EQ(ShellPrints(MapBootPaths(line, root).text), expected) << root;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ShellValueTest,
+    ::testing::Values(ShellValueCase{"\"/boot/..\"/etc", "@/etc\n"},
+                      ShellValueCase{"/boot/..\\/../etc /boot/..\"\"/etc", "@/etc\n@/etc\n"},
+                      ShellValueCase{"/boot\"\"/etc '/boot'\"/etc\"", "@/etc\n@/etc\n"},
+                      ShellValueCase{"\"/boot/a b/../c 'd\"x /boot/../..", "@/c 'dx\n@\n"},
+                      ShellValueCase{"X=\"/boot/../\"..//etc/", "X=@/etc/\n"}),
+    [](const auto& info) { return "words" + std::to_string(info.index); });
 
 TEST(MapBootPathsTest, WithoutABootDirectoryTheLineStaysAndSaysItNamesBoot) {
   const platform::desktop::MappedLine named = MapBootPaths("ls /boot/home", std::nullopt);

@@ -11,16 +11,26 @@ double Tidy(double volume) {
   return std::round(volume * 1e6) / 1e6;
 }
 
+// A volume a player may be given: within 0 to 1.0.
+double Settable(double volume) {
+  return Tidy(std::clamp(volume, 0.0, 1.0));
+}
+
 }  // namespace
 
-double SteppedVolume(double current, double step) {
-  if (step >= 0) return Tidy(std::max(current, std::min(current + step, 1.0)));
-  return Tidy(std::max(0.0, current + step));
+bool IsVolume(double volume) {
+  return std::isfinite(volume);
+}
+
+std::optional<double> SteppedVolume(double current, double step) {
+  if (!IsVolume(current) || !IsVolume(step)) return std::nullopt;
+  if (step >= 0 && current >= 1.0) return std::nullopt;
+  return Settable(current + step);
 }
 
 MuteStep Mute(double current, std::optional<double> kept) {
-  if (current > 0) return {0.0, current};
-  return {kept.value_or(1.0), std::nullopt};
+  if (current > 0) return {0.0, Settable(current)};
+  return {kept && IsVolume(*kept) ? Settable(*kept) : 1.0, std::nullopt};
 }
 
 }  // namespace media_tool

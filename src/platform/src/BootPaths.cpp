@@ -30,8 +30,12 @@ std::optional<std::string> InsideBoot(std::string_view path) {
   return rest.ends_with('/') ? rest.substr(0, rest.size() - 1) : rest;
 }
 
-FileDescriptor OpenRoot(const std::string& directory) {
-  FileDescriptor root(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+FileDescriptor OpenBootRoot(const std::optional<std::string>& directory) {
+  if (!directory) {
+    errno = ENOENT;
+    return {};
+  }
+  FileDescriptor root(::open(directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   // The link that makes "/boot/..." targets land in the boot directory; one that is there (or a
   // boot directory that cannot be written) is left as it is.
   if (root.IsOpen()) {
@@ -40,15 +44,6 @@ FileDescriptor OpenRoot(const std::string& directory) {
     errno = saved;
   }
   return root;
-}
-
-FileDescriptor OpenBootRoot() {
-  const std::optional<std::string> directory = BootDirectory();
-  if (!directory) {
-    errno = ENOENT;
-    return {};
-  }
-  return OpenRoot(*directory);
 }
 
 // openat2 has no wrapper in this C library; the kernel asks for a retry when a rename raced with
@@ -86,7 +81,10 @@ int FileDescriptor::Release() {
   return fd;
 }
 
-FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
+namespace {
+
+FileDescriptor OpenPathWithRoot(const std::optional<std::string>& boot_directory,
+                                std::string_view path, int flags, mode_t mode) {
   const std::optional<std::string> inside = InsideBoot(path);
   if (!inside) {
     const std::string local(path);
@@ -96,12 +94,13 @@ FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
   }
-  const FileDescriptor root = OpenBootRoot();
+  const FileDescriptor root = OpenBootRoot(boot_directory);
   if (!root.IsOpen()) return {};
   return OpenInRoot(root.Get(), *inside, flags, mode);
 }
 
-std::optional<PlacedName> OpenPlace(std::string_view path) {
+std::optional<PlacedName> PlaceWithRoot(const std::optional<std::string>& boot_directory,
+                                        std::string_view path) {
   const std::optional<std::string> inside = InsideBoot(path);
   const std::filesystem::path whole = inside ? *inside : std::string(path);
   std::string name = whole.filename().string();
@@ -112,7 +111,7 @@ std::optional<PlacedName> OpenPlace(std::string_view path) {
 
   FileDescriptor opened;
   if (inside) {
-    const FileDescriptor root = OpenBootRoot();
+    const FileDescriptor root = OpenBootRoot(boot_directory);
     if (!root.IsOpen()) return std::nullopt;
     opened = OpenInRoot(root.Get(), *inside == "." ? "." : directory, O_PATH | O_DIRECTORY, 0);
   } else {
@@ -122,27 +121,8 @@ std::optional<PlacedName> OpenPlace(std::string_view path) {
   return PlacedName{std::move(opened), std::move(name)};
 }
 
-namespace {
-
-// One folder at a time, each made in the one before as the kernel resolved it.
-bool MakeDirectoriesInRoot(int root, const std::string& inside) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : std::filesystem::path(inside)) {
-    if (part == ".") continue;
-    const FileDescriptor parent =
-        OpenInRoot(root, made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
-    if (!parent.IsOpen()) return false;
-    if (::mkdirat(parent.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    made /= part;
-  }
-  const FileDescriptor last =
-      OpenInRoot(root, made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
-  return last.IsOpen();
-}
-
-}  // namespace
-
-bool MakePlatformDirectories(std::string_view path) {
+bool MakeDirectoriesWithRoot(const std::optional<std::string>& boot_directory,
+                             std::string_view path) {
   const std::optional<std::string> inside = InsideBoot(path);
   if (!inside) {
     std::error_code failure;
@@ -150,30 +130,48 @@ bool MakePlatformDirectories(std::string_view path) {
     if (failure) errno = failure.value();
     return !failure;
   }
-  const FileDescriptor root = OpenBootRoot();
-  return root.IsOpen() && MakeDirectoriesInRoot(root.Get(), *inside);
+  const FileDescriptor root = OpenBootRoot(boot_directory);
+  if (!root.IsOpen()) return false;
+  // One folder at a time, each made in the one before as the kernel resolved it.
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(*inside)) {
+    if (part == ".") continue;
+    const FileDescriptor parent =
+        OpenInRoot(root.Get(), made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
+    if (!parent.IsOpen()) return false;
+    if (::mkdirat(parent.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    made /= part;
+  }
+  const FileDescriptor last =
+      OpenInRoot(root.Get(), made.empty() ? "." : made.string(), O_PATH | O_DIRECTORY, 0);
+  return last.IsOpen();
 }
 
-FileDescriptor OpenInBootDirectory(const std::string& boot_directory, std::string_view path,
-                                   int flags, mode_t mode) {
-  const std::optional<std::string> inside = InsideBoot(path);
-  if (!inside) {
-    errno = EINVAL;
-    return {};
-  }
-  const FileDescriptor root = OpenRoot(boot_directory);
-  if (!root.IsOpen()) return {};
-  return OpenInRoot(root.Get(), *inside, flags, mode);
+}  // namespace
+
+FileDescriptor OpenPlatformPath(std::string_view path, int flags, mode_t mode) {
+  return OpenPathWithRoot(BootDirectory(), path, flags, mode);
 }
 
-bool MakeDirectoriesInBootDirectory(const std::string& boot_directory, std::string_view path) {
-  const std::optional<std::string> inside = InsideBoot(path);
-  if (!inside) {
-    errno = EINVAL;
-    return false;
-  }
-  const FileDescriptor root = OpenRoot(boot_directory);
-  return root.IsOpen() && MakeDirectoriesInRoot(root.Get(), *inside);
+std::optional<PlacedName> OpenPlace(std::string_view path) {
+  return PlaceWithRoot(BootDirectory(), path);
+}
+
+bool MakePlatformDirectories(std::string_view path) {
+  return MakeDirectoriesWithRoot(BootDirectory(), path);
+}
+
+FileDescriptor OpenPlatformPathIn(const std::string& boot_directory, std::string_view path,
+                                  int flags, mode_t mode) {
+  return OpenPathWithRoot(boot_directory, path, flags, mode);
+}
+
+std::optional<PlacedName> OpenPlaceIn(const std::string& boot_directory, std::string_view path) {
+  return PlaceWithRoot(boot_directory, path);
+}
+
+bool MakePlatformDirectoriesIn(const std::string& boot_directory, std::string_view path) {
+  return MakeDirectoriesWithRoot(boot_directory, path);
 }
 
 std::string DescriptorPath(int fd) {

@@ -33,12 +33,21 @@ status_t BFile::SetTo(const char* path, uint32 mode) {
   if (mode & B_ERASE_FILE) flags |= O_TRUNC;
   if (mode & B_OPEN_AT_END) flags |= O_APPEND;
 
-  platform::FileDescriptor fd = platform::OpenPlatformPath(path, flags, 0644);
+  // Opened without waiting, so that a FIFO in a file's place cannot hold up the caller (a load,
+  // a re-read on a signal, a stop) until something opens its other end: with no writer it reads
+  // as an empty file, and a log nobody reads is not written.
+  platform::FileDescriptor fd =
+      platform::OpenPlatformPath(path, flags | O_NONBLOCK | O_NOCTTY, 0644);
   if (!fd.IsOpen()) return errno == ENOENT ? B_ENTRY_NOT_FOUND : B_ERROR;
   // A folder opens for reading on Linux, but is no file: it reads as no file at all.
   struct stat info;
   if (::fstat(fd.Get(), &info) != 0) return B_ERROR;
   if (S_ISDIR(info.st_mode)) return B_IS_A_DIRECTORY;
+  // Reads and writes after the open wait as a file's do.
+  const int status_flags = ::fcntl(fd.Get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.Get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return B_ERROR;
+  }
   fd_ = fd.Release();
   path_ = path;
   return B_OK;

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildSignals.h"
+
 namespace platform::desktop {
 namespace {
 
@@ -80,9 +82,7 @@ status_t StartDetached(const std::vector<std::string>& argv) {
       sched_param normal{};
       ::sched_setscheduler(0, SCHED_OTHER, &normal);
       if (::getpriority(PRIO_PROCESS, 0) < 0) ::setpriority(PRIO_PROCESS, 0, 0);
-      struct sigaction default_action {};
-      default_action.sa_handler = SIG_DFL;
-      for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+      ResetEveryDisposition();
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);

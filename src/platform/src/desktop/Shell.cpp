@@ -14,6 +14,8 @@
 #include "platform/desktop/LocalPrograms.h"
 #include "platform/desktop/ShellLine.h"
 
+#include "ChildSignals.h"
+
 namespace platform {
 
 int RunShellCommand(const char* command_line) {
@@ -29,9 +31,10 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 
-// The shell starts with no signal blocked and the usual signals at their defaults, with normal
-// scheduling even when the calling reader runs at real-time priority (a busy command must not
-// starve the machine), and in a process group of its own, which a stop can end as a whole.
+// The shell starts with no signal blocked and every signal at its default, the C library's own
+// real-time ones too, with normal scheduling even when the calling reader runs at real-time
+// priority (a busy command must not starve the machine), and in a process group of its own,
+// which a stop can end as a whole.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
@@ -39,12 +42,8 @@ class SpawnAttributes {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes_, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGCHLD, SIGTERM, SIGHUP}) {
-      sigaddset(&defaults, signal);
-    }
-    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    const sigset_t every = EverySignal();
+    posix_spawnattr_setsigdefault(&attributes_, &every);
     sched_param normal{};
     normal.sched_priority = 0;
     posix_spawnattr_setschedpolicy(&attributes_, SCHED_OTHER);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -156,70 +158,165 @@ class Mapper {
     }
   }
 
-  // Whether the word ends at `index`, in the current quoting.
-  bool WordEndsAt(size_t index) const {
-    const auto unquoted_end = [this](size_t i) {
-      return i >= line_.size() || IsBlank(line_[i]) || IsOperator(line_[i]);
+  // What a /boot word's text means to the shell, from where the path starts up to the first
+  // thing whose value only the shell knows (an expansion) or the end of the word: quotes and
+  // escapes are taken away, as the shell takes them.
+  struct WordValue {
+    std::string text;
+    std::vector<bool> quoted;   // for each byte of text: whether it was quoted or escaped
+    std::vector<size_t> after;  // for each byte of text: where in the line its source ends
+    std::vector<Quoting> quoting_after;
+    size_t stop = 0;  // where in the line the value ends
+    Quoting quoting_at_stop = Quoting::kNone;
+    bool word_ended = false;  // it ends with the word, not at an expansion
+  };
+
+  WordValue ValueFrom(size_t index) const {
+    WordValue value;
+    Quoting quoting = quoting_;
+    const auto take = [&](char c, bool quoted, size_t after) {
+      value.text += c;
+      value.quoted.push_back(quoted);
+      value.after.push_back(after);
+      value.quoting_after.push_back(quoting);
     };
-    switch (quoting_) {
-      case Quoting::kNone:
-        return unquoted_end(index);
-      case Quoting::kSingle:
-        return At(index) == '\'' && unquoted_end(index + 1);
-      case Quoting::kDouble:
-        return At(index) == '"' && unquoted_end(index + 1);
+    while (index < line_.size()) {
+      const char c = line_[index];
+      const char next = At(index + 1);
+      if (quoting == Quoting::kSingle) {
+        if (c == '\'') {
+          quoting = Quoting::kNone;
+          ++index;
+        } else {
+          take(c, true, ++index);
+        }
+      } else if (quoting == Quoting::kDouble) {
+        if (c == '"') {
+          quoting = Quoting::kNone;
+          ++index;
+        } else if (c == '$' || c == '`') {
+          break;
+        } else if (c == '\\' && next == '\n') {
+          index += 2;  // a line continuation: nothing
+        } else if (c == '\\' && std::strchr("$`\"\\", next) != nullptr && next != '\0') {
+          index += 2;
+          take(next, true, index);
+        } else {
+          take(c, true, ++index);
+        }
+      } else {
+        if (IsBlank(c) || IsOperator(c)) {
+          value.word_ended = true;
+          break;
+        }
+        if (c == '\'' || c == '"') {
+          quoting = c == '\'' ? Quoting::kSingle : Quoting::kDouble;
+          ++index;
+        } else if (c == '$' || c == '`' || (c == '\\' && next == '\0')) {
+          break;
+        } else if (c == '\\' && next == '\n') {
+          index += 2;
+        } else if (c == '\\') {
+          index += 2;
+          take(next, true, index);
+        } else {
+          take(c, false, ++index);
+        }
+      }
     }
-    return false;
+    value.word_ended = value.word_ended || (index >= line_.size() && quoting == Quoting::kNone);
+    value.stop = index;
+    value.quoting_at_stop = quoting;
+    return value;
   }
 
-  bool EndsRun(char c) const {
-    switch (quoting_) {
-      case Quoting::kNone:
-        return IsBlank(c) || IsOperator(c) || std::strchr("'\"\\$`", c) != nullptr;
-      case Quoting::kSingle:
-        return c == '\'';
-      case Quoting::kDouble:
-        return std::strchr("\"\\$`", c) != nullptr;
+  // Bytes of a word's value written back so that the shell reads them as they were: quoted ones
+  // that mean something to it in single quotes, the others bare.
+  static void WriteValue(std::string& out, const WordValue& value, size_t begin, size_t end) {
+    std::string run;
+    const auto flush = [&] {
+      if (!run.empty()) out += QuotedFor(Quoting::kNone, run);
+      run.clear();
+    };
+    for (size_t i = begin; i < end; ++i) {
+      const char c = value.text[i];
+      if (value.quoted[i] && !IsPlain(std::string_view(&c, 1))) {
+        run += c;
+      } else {
+        flush();
+        out += c;
+      }
     }
-    return true;
+    flush();
   }
 
-  // A /boot path at this point of the line: its plain part is written out with the boot
-  // directory in place of /boot.
+  // A /boot word at this point of the line: the /boot written out plainly (unquoted, or inside
+  // quotes that open here), its value then going on with "/" or ending with the word. The boot
+  // directory takes the place of /boot and "." and ".." in the path's whole components are
+  // resolved, stopping at the boot directory, however the word quotes them.
   bool TakeBootPath() {
     if (!line_.substr(at_).starts_with(kBoot)) return false;
-    const size_t after = at_ + kBoot.size();
-    const char closing = quoting_ == Quoting::kSingle ? '\'' : '"';
+    const WordValue value = ValueFrom(at_);
     const bool boot_is_whole =
-        At(after) == '/' || WordEndsAt(after) ||
-        (quoting_ != Quoting::kNone && At(after) == closing && At(after + 1) == '/');
+        value.text.size() == kBoot.size()
+            ? value.word_ended
+            : value.text.size() > kBoot.size() && value.text[kBoot.size()] == '/';
     if (!boot_is_whole) return false;
 
-    size_t end = after;
-    while (end < line_.size() && !EndsRun(line_[end])) ++end;
-    const std::string_view run = line_.substr(at_, end - at_);
-    // Only whole components are normalised: a last one the word goes on with is kept as it is.
-    const size_t whole = WordEndsAt(end) || run.size() == kBoot.size()
-                             ? run.size()
-                             : std::max(kBoot.size(), run.rfind('/') + 1);
-    const std::string_view components = run.substr(0, whole);
     names_boot_ = true;
     path_may_start_ = false;
-    at_ = end;
+    in_word_ = true;
+    const size_t begin = at_;
+    at_ = value.stop;
+    const Quoting opened = quoting_;
+    quoting_ = value.quoting_at_stop;
     if (!root_) {
-      out_.append(run);  // nothing to map to: the line stays as it is
+      out_.append(line_.substr(begin, value.stop - begin));  // nothing to map to: as it is
       return true;
     }
-    const std::string inside =
-        std::filesystem::path("/" + std::string(components.substr(kBoot.size())))
-            .lexically_normal()
-            .relative_path()
-            .string();
-    std::string tail = inside.empty() ? "" : "/" + inside;
-    if (components.back() == '/' && (tail.empty() || tail.back() != '/')) tail += '/';
-    out_ += QuotedFor(quoting_, *root_);
-    out_ += tail;
-    out_.append(run.substr(whole));
+
+    // Only whole components are resolved: a last one that an expansion goes on is kept as it is.
+    const size_t whole = value.word_ended ? value.text.size() : value.text.rfind('/') + 1;
+    const std::string_view path(
+        std::string_view(value.text).substr(kBoot.size(), whole - kBoot.size()));
+    std::vector<std::pair<size_t, size_t>> kept;  // each kept component's bytes in value.text
+    std::string_view last;
+    for (size_t from = 0; from < path.size();) {
+      const size_t slash = std::min(path.find('/', from), path.size());
+      last = path.substr(from, slash - from);
+      if (last == "..") {
+        if (!kept.empty()) kept.pop_back();
+      } else if (!last.empty() && last != ".") {
+        kept.emplace_back(kBoot.size() + from, kBoot.size() + slash);
+      }
+      from = slash + 1;
+    }
+    // A folder stays one: "/boot/a/" and "/boot/a/b/.." both end in "/a/".
+    const bool folder = !path.empty() && (path.back() == '/' || last == "." || last == "..");
+    const bool ends_in_slash = folder && (!kept.empty() || path.back() == '/');
+    std::string resolved;
+    for (const auto& [from, to] : kept) resolved += "/" + value.text.substr(from, to - from);
+    if (ends_in_slash) resolved += '/';
+
+    if (resolved == path) {
+      // Nothing to resolve: the word stays as written, with the directory in place of /boot.
+      out_ += QuotedFor(opened, *root_);
+      out_.append(line_.substr(begin + kBoot.size(), value.stop - begin - kBoot.size()));
+      return true;
+    }
+    // Written anew from the value, outside the quotes that opened here, then back into the
+    // quoting the line has where the resolved part ends.
+    if (opened != Quoting::kNone) out_.pop_back();  // the quote that opened at this word
+    out_ += QuotedFor(Quoting::kNone, *root_);
+    for (const auto& [from, to] : kept) {
+      out_ += '/';
+      WriteValue(out_, value, from, to);
+    }
+    if (ends_in_slash) out_ += '/';
+    const Quoting quoting_there = value.quoting_after[whole - 1];
+    if (quoting_there != Quoting::kNone) out_ += quoting_there == Quoting::kSingle ? '\'' : '"';
+    const size_t resumed = value.after[whole - 1];
+    out_.append(line_.substr(resumed, value.stop - resumed));
     return true;
   }
 

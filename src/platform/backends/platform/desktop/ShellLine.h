@@ -4,11 +4,15 @@
 // The line is rewritten as text, before the shell sees it, and only where a word begins with a
 // /boot path written out plainly: at the start of a word (after blanks or an operator such as
 // `;`, `|`, `>`, `(`), or right after the first unquoted `=` of a word (`X=/boot/a`, `if=/boot/a`),
-// possibly inside quotes that open there (`"/boot/a b"`, `'/boot/a'`). `/boot` must be followed
-// by `/` or end the word. The `/boot` is replaced by the boot directory, quoted for where it
-// lands, so the line means what it meant with only the path changed; `..` in the plain part of
-// the path stops at the boot directory, as for files. A /boot that is escaped, built by an
-// expansion or sits in a comment is left alone. Where the quoting cannot be followed without
+// possibly inside quotes that open there (`"/boot/a b"`, `'/boot/a'`). What follows is taken as
+// the shell reads it, quotes and escapes removed (`/boot""/a`, `'/boot'"/a"`, `"/boot/.."/a`),
+// up to the word's end or an expansion: that value must go on with `/` after `/boot`, or end
+// there. The `/boot` is replaced by the boot directory, quoted for where it lands, so the line
+// means what it meant with only the path changed; `.` and `..` among the value's whole components
+// are resolved, `..` stopping at the boot directory as for files, and a path they change is
+// written anew from its value. A component an expansion goes on (`..$X`) is not whole and stays as
+// written. A /boot that is escaped or quoted apart (`\/boot`, `/bo"ot"`), built by an expansion or
+// sits in a comment is left alone. Where the quoting cannot be followed without
 // parsing the whole shell language (a backquote, `$(` or `${` inside double quotes, `$'`, or the
 // lines after a here-document operator), the rest of the line is left as it is.
 #pragma once

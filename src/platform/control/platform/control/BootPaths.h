@@ -50,11 +50,13 @@ std::optional<PlacedName> OpenPlace(std::string_view path);
 // Makes every missing folder of a platform path (like mkdir -p); false with errno set.
 bool MakePlatformDirectories(std::string_view path);
 
-// The same two for a boot directory that is not the platform's (yet): a host preparing one before
-// a run. `path` is a /boot path; any other is refused with EINVAL.
-FileDescriptor OpenInBootDirectory(const std::string& boot_directory, std::string_view path,
-                                   int flags, mode_t mode = 0);
-bool MakeDirectoriesInBootDirectory(const std::string& boot_directory, std::string_view path);
+// The same three with the boot directory named by the caller rather than the run's: the host lays
+// out and reads a boot directory before a run sets it and after the run clears it, and its own
+// files there are confined just as the add-on's are.
+FileDescriptor OpenPlatformPathIn(const std::string& boot_directory, std::string_view path,
+                                  int flags, mode_t mode = 0);
+std::optional<PlacedName> OpenPlaceIn(const std::string& boot_directory, std::string_view path);
+bool MakePlatformDirectoriesIn(const std::string& boot_directory, std::string_view path);
 
 // Where an open descriptor is on this machine: a path without links.
 std::string DescriptorPath(int fd);
