@@ -93,6 +93,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.boot = options.boot;
   settings.format = options.format;
   settings.trace_path = options.trace;
+  settings.no_trace = options.no_trace;
   settings.dry_run = options.dry_run;
   settings.usb = options.usb;
   settings.record_path = options.record;
