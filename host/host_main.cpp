@@ -169,10 +169,9 @@ int RunLive(Options options) {
 
 int RunHost(const Options& options) {
   // A closed output is a failed trace write, which ends the run with a teardown, not a signal that
-  // kills the host on the spot. A hang-up before the session watches for it (while the script is
-  // read and checked) has nothing to re-read. Children get both back at their defaults.
+  // kills the host on the spot. Children get it back at its default. (A hang-up is ignored from
+  // the start of main until the session watches for it.)
   std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGHUP, SIG_IGN);
   notes::SetVerbosity(options.verbosity);
   switch (options.command) {
     case HostCommand::kListDevices:

@@ -5,8 +5,11 @@
 
 #include "host_main.h"
 #include "options.h"
+#include "startup_signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: from here on a hang-up cannot end the host.
+  IgnoreHangUpsUntilWatched();
   const CommandLine command_line = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!command_line.options) return command_line.exit_code;
   return RunHost(*command_line.options);

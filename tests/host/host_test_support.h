@@ -11,6 +11,7 @@ namespace host_testing {
 inline const std::string kHostPath = INPUT_SERVER_PATH;
 inline const std::string kAddonPath = ADDON_PATH;
 inline const std::string kNoEntryAddonPath = NO_ENTRY_ADDON_PATH;
+inline const std::string kHangUpPendingPath = HANG_UP_PENDING_PATH;
 inline const std::filesystem::path kExamplesDir = EXAMPLES_DIR;
 inline const std::filesystem::path kPackagingDir = PACKAGING_DIR;
 
