@@ -11,6 +11,7 @@
 #include "platform/control/Backends.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
+#include "service_ready.h"
 #include "uinput_session.h"
 #include "x11_session.h"
 
@@ -195,7 +196,11 @@ LiveRun::Result HostSession::RunLive() {
   if (!live_) return {false, "a script's session has no live run"};
   live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(usb_));
   live_notes::NoteSettings(boot_->Path(), false);
-  LiveRun::Result result = live_->Run();
+  LiveRun::Result result = live_->Run([] {
+    if (const std::optional<std::string> failure = service_ready::NotifyReady()) {
+      std::fprintf(stderr, "input_server: %s\n", failure->c_str());
+    }
+  });
   FlushTrace();
   if (result.ok && !bus_->RecordingWritten()) {
     result = {false, "the recording could not be written completely"};

@@ -30,7 +30,7 @@ std::optional<std::string> ReadSettingsFile() {
 
 }  // namespace
 
-LiveRun::Result LiveRun::Run() {
+LiveRun::Result LiveRun::Run(const std::function<void()>& started) {
   {
     std::lock_guard lock(lifecycle_mutex_);
     std::string error;
@@ -42,6 +42,7 @@ LiveRun::Result LiveRun::Run() {
     device_.Start();
     Record(script::CallDevice{script::DeviceCall::kStart});
   }
+  if (started) started();
   {
     std::unique_lock lock(cancel_mutex_);
     // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
