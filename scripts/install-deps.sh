@@ -13,6 +13,9 @@ packages=(
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc dpkg-dev
+  # systemd-analyze checks the user unit; it looks up the unit's manual pages with man and its
+  # ExecReload's /bin/kill.
+  systemd man-db procps
 )
 
 missing=()
