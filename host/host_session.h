@@ -1,8 +1,9 @@
-// One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
-// USB bus (simulated, or libusb or evdev in live mode), the platform set up, the device holder, the
-// runner (a script's, or live mode's) and the signal watcher. Built in that order and torn down in
-// the reverse one, except that a loaded device is destroyed first, so it is gone before the
-// platform it used, and no signal is handled once the runner is gone.
+// One run of the host, short of the script: the add-on opened, the boot directory, the trace
+// (unless the run keeps none), the USB bus (simulated, or libusb or evdev in live mode), the
+// platform set up, the device holder, the runner (a script's, or live mode's) and the signal
+// watcher. Built in that order and torn down in the reverse one, except that a loaded device is
+// destroyed first, so it is gone before the platform it used, and no signal is handled once the
+// runner is gone.
 #pragma once
 
 #include <cstdio>

@@ -1,8 +1,10 @@
 #include "service_ready.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <sys/socket.h>
