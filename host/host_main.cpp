@@ -93,6 +93,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.boot = options.boot;
   settings.format = options.format;
   settings.trace_path = options.trace;
+  settings.no_trace = options.no_trace;
   settings.dry_run = options.dry_run;
   settings.usb = options.usb;
   settings.record_path = options.record;
@@ -167,10 +168,9 @@ int RunLive(Options options) {
 
 int RunHost(const Options& options) {
   // A closed output is a failed trace write, which ends the run with a teardown, not a signal that
-  // kills the host on the spot. A hang-up before the session watches for it (while the script is
-  // read and checked) has nothing to re-read. Children get both back at their defaults.
+  // kills the host on the spot. Children get it back at its default. (A hang-up is ignored from
+  // the start of main until the session watches for it.)
   std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGHUP, SIG_IGN);
   notes::SetVerbosity(options.verbosity);
   switch (options.command) {
     case HostCommand::kListDevices:

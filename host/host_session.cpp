@@ -13,6 +13,7 @@
 #include "platform/control/Preferences.h"
 #include "platform/control/RunningCommands.h"
 #include "platform/desktop/SimulatedDesktop.h"
+#include "service_ready.h"
 #include "session_choice.h"
 #include "x11_session.h"
 
@@ -33,38 +34,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     exit_code = kExitFailure;
     return nullptr;
   }
-  if (settings.trace_path) {
-    session->trace_file_ = std::fopen(settings.trace_path->c_str(), "we");
-    if (session->trace_file_ == nullptr) {
-      error = fmt::format("cannot write the trace to {}: {}", *settings.trace_path,
-                          std::strerror(errno));
-      exit_code = kExitUsage;
-      return nullptr;
-    }
-  } else if (settings.format == TraceFormatKind::kJson) {
-    // Everything else printed on standard output becomes a record, so the stream stays JSON.
-    session->capture_ = trace::OutputCapture::Start(error);
-    if (!session->capture_) {
-      exit_code = kExitFailure;
-      return nullptr;
-    }
-    session->trace_file_ = session->capture_->TraceStream();
-  } else {
-    session->trace_file_ = stdout;
+  if (settings.no_trace) {
+    session->observer_ = std::make_unique<trace::RegistrationObserver>();
+  } else if (!session->OpenTrace(settings, error, exit_code)) {
+    return nullptr;
   }
-  session->trace_path_ = settings.trace_path;
-
-  session->format_ =
-      settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
   HostSession* self = session.get();
-  // A trace that cannot be written ends the run: nobody would see what it does.
-  session->writer_ =
-      std::make_unique<trace::TraceWriter>(session->trace_file_, *session->format_, [self] {
-        self->Cancel();
-        platform::desktop::TerminateCommands();
-      });
-  if (session->capture_) session->capture_->Attach(*session->writer_);
-  session->observer_ = std::make_unique<trace::TraceObserver>(*session->writer_);
   const bool live = IsLive(settings.usb);
   SessionChoices& choices = session->choices_;
   choices.usb = settings.usb;
@@ -95,7 +70,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   choices.grab = settings.grab || GrabsMice(settings.usb, choices.deliver);
   live_notes::NoteAutoChoices(settings.desktop == DesktopKind::kAuto, desktop_choice.passed_over,
                               settings.deliver == DeliveryKind::kAuto, sink_choice.passed_over,
-                              choices);
+                              choices, !settings.no_trace);
   if (live) {
     LiveBusSettings bus{
         settings.usb, settings.record_path, choices.grab,
@@ -128,7 +103,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     }
     platform::SetModifierSource(session->modifiers_.get());
   }
-  trace::TraceObserver* observer = session->observer_.get();
+  trace::RegistrationObserver* observer = session->observer_.get();
   session->device_ = std::make_unique<DeviceHost>(
       session->module_->Entry(), [observer] { return observer->RegisteredDevice(); });
   if (live) {
@@ -140,6 +115,44 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->signals_ = std::make_unique<SignalWatcher>(
       std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });
   return session;
+}
+
+bool HostSession::OpenTrace(const SessionSettings& settings, std::string& error, int& exit_code) {
+  if (settings.trace_path) {
+    trace_file_ = std::fopen(settings.trace_path->c_str(), "we");
+    if (trace_file_ == nullptr) {
+      error = fmt::format("cannot write the trace to {}: {}", *settings.trace_path,
+                          std::strerror(errno));
+      exit_code = kExitUsage;
+      return false;
+    }
+  } else if (settings.format == TraceFormatKind::kJson) {
+    // Everything else printed on standard output becomes a record, so the stream stays JSON.
+    capture_ = trace::OutputCapture::Start(error);
+    if (!capture_) {
+      exit_code = kExitFailure;
+      return false;
+    }
+    trace_file_ = capture_->TraceStream();
+  } else {
+    trace_file_ = stdout;
+  }
+  trace_path_ = settings.trace_path;
+
+  format_ =
+      settings.format == TraceFormatKind::kJson ? trace::MakeJsonFormat() : trace::MakeTextFormat();
+  // A trace that cannot be written ends the run: nobody would see what it does.
+  writer_ = std::make_unique<trace::TraceWriter>(trace_file_, *format_, [this] {
+    Cancel();
+    platform::desktop::TerminateCommands();
+  });
+  if (capture_) capture_->Attach(*writer_);
+  observer_ = std::make_unique<trace::TraceObserver>(*writer_);
+  return true;
+}
+
+void HostSession::FlushTrace() {
+  if (writer_) writer_->Flush();
 }
 
 HostSession::~HostSession() {
@@ -198,7 +211,7 @@ Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
   if (!runner_) return {Runner::Outcome::kFailed, 0, "live mode runs no script"};
   Runner::Result result = runner_->Run(steps);
   // The trace up to here comes before whatever the caller says about the run.
-  writer_->Flush();
+  FlushTrace();
   return result;
 }
 
@@ -207,8 +220,12 @@ LiveRun::Result HostSession::RunLive() {
   live_notes::NoteChoices(choices_);
   live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(choices_.usb));
   live_notes::NoteSettings(boot_->Path(), false);
-  LiveRun::Result result = live_->Run();
-  writer_->Flush();
+  LiveRun::Result result = live_->Run([] {
+    if (const std::optional<std::string> failure = service_ready::NotifyReady()) {
+      std::fprintf(stderr, "input_server: %s\n", failure->c_str());
+    }
+  });
+  FlushTrace();
   if (result.ok && !bus_->RecordingWritten()) {
     result = {false, "the recording could not be written completely"};
   }
@@ -226,7 +243,7 @@ void HostSession::OnSignal(int signal) {
     const bool reread =
         live_ ? live_->RereadSettings() : device_->Control(B_MOUSE_ACCELERATION_CHANGED);
     if (!reread) {
-      writer_->Flush();
+      FlushTrace();
       std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
     } else if (live_) {
       live_notes::NoteSettings(boot_->Path(), true);
@@ -258,7 +275,7 @@ std::optional<std::string> HostSession::DisplayLost() const {
 }
 
 void HostSession::Abandon() {
-  if (writer_) writer_->Flush();
+  FlushTrace();
   if (trace_file_ != nullptr) std::fflush(trace_file_);
   boot_.reset();
 }

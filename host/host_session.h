@@ -1,8 +1,9 @@
-// One run of the host, short of the script: the add-on opened, the boot directory, the trace, the
-// USB bus (simulated, or libusb or evdev in live mode), the platform set up, the device holder, the
-// runner (a script's, or live mode's) and the signal watcher. Built in that order and torn down in
-// the reverse one, except that a loaded device is destroyed first, so it is gone before the
-// platform it used, and no signal is handled once the runner is gone.
+// One run of the host, short of the script: the add-on opened, the boot directory, the trace
+// (unless the run keeps none), the USB bus (simulated, or libusb or evdev in live mode), the
+// platform set up, the device holder, the runner (a script's, or live mode's) and the signal
+// watcher. Built in that order and torn down in the reverse one, except that a loaded device is
+// destroyed first, so it is gone before the platform it used, and no signal is handled once the
+// runner is gone.
 #pragma once
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "runner.h"
 #include "signal_watcher.h"
 #include "trace/output_capture.h"
+#include "trace/registration_observer.h"
 #include "trace/trace_observer.h"
 
 struct SessionSettings {
@@ -31,6 +33,8 @@ struct SessionSettings {
   std::optional<std::string> boot;
   TraceFormatKind format = TraceFormatKind::kText;
   std::optional<std::string> trace_path;  // none: standard output
+  // No trace at all (--trace none): nothing is formatted or written, and no writer thread runs.
+  bool no_trace = false;
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
   std::optional<std::string> record_path;         // live mode only
@@ -91,6 +95,10 @@ class HostSession {
  private:
   HostSession() = default;
 
+  // The trace's stream, format, writer and observer; false with `error` and the exit status.
+  bool OpenTrace(const SessionSettings& settings, std::string& error, int& exit_code);
+  // The trace up to here is written; nothing to do without a trace.
+  void FlushTrace();
   // What SIGHUP, SIGINT and SIGTERM ask of the run.
   void OnSignal(int signal);
   // From inside the X call that found the server gone, on its thread.
@@ -103,9 +111,10 @@ class HostSession {
   std::optional<std::string> trace_path_;
   bool finished_ = false;
   std::optional<std::string> trace_error_;
-  std::unique_ptr<trace::TraceFormat> format_;
+  std::unique_ptr<trace::TraceFormat> format_;  // these two are null without a trace
   std::unique_ptr<trace::TraceWriter> writer_;
-  std::unique_ptr<trace::TraceObserver> observer_;
+  // The trace's observer, or with no trace one that only keeps the registered device.
+  std::unique_ptr<trace::RegistrationObserver> observer_;
   std::unique_ptr<HostBus> bus_;
   std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only

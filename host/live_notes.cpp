@@ -51,15 +51,16 @@ const char* ActionsReach(DesktopKind desktop) {
 
 void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops_passed_over,
                      bool deliver_auto, const std::vector<std::string>& sinks_passed_over,
-                     const SessionChoices& choices) {
+                     const SessionChoices& choices, bool traced) {
   if (desktop_auto) {
     for (const std::string& why : desktops_passed_over) {
       notes::Detail(fmt::format("desktop {}", why));
     }
     if (choices.desktop == DesktopKind::kSimulated) {
-      notes::Note(
-          "no desktop to act on (-v says why): the workspace, minimise and browser buttons only "
-          "show in the trace");
+      notes::Note(traced ? "no desktop to act on (-v says why): the workspace, minimise and "
+                           "browser buttons only show in the trace"
+                         : "no desktop to act on (-v says why): the workspace, minimise and "
+                           "browser buttons do nothing");
     }
   }
   if (!deliver_auto) return;

@@ -17,9 +17,10 @@ namespace live_notes {
 // one (the workspace, minimise and browser buttons then act on nothing) or nothing delivers the
 // events (the mice are then only watched), naming the fix; each candidate passed over, and why,
 // as a detail.
+// `traced` says whether a trace is written, where the simulated desktop's effects still show.
 void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops_passed_over,
                      bool deliver_auto, const std::vector<std::string>& sinks_passed_over,
-                     const SessionChoices& choices);
+                     const SessionChoices& choices, bool traced = true);
 
 // Live mode's choices in one sentence: where the mice are read, whether they are taken from the
 // desktop, where their events go and which desktop the actions reach.

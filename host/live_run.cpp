@@ -47,7 +47,7 @@ std::string ShownPreferencesPath() {
 
 }  // namespace
 
-LiveRun::Result LiveRun::Run() {
+LiveRun::Result LiveRun::Run(const std::function<void()>& started) {
   std::string error;
   // Watched before the first read, so that no change between the two goes unseen.
   watch_ = PreferencesWatch::Start(
@@ -73,6 +73,7 @@ LiveRun::Result LiveRun::Run() {
     }
   }
   if (result.ok) {
+    if (started) started();
     std::unique_lock lock(cancel_mutex_);
     // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
     cancel_changed_.wait(lock, [this] { return canceled_; });

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,8 +36,8 @@ class LiveRun {
       : device_(device), recording_(recording) {}
 
   // Returns once Cancel was called and the device is stopped and destroyed, or at once when the
-  // device cannot be loaded.
-  Result Run();
+  // device cannot be loaded. `started`, if given, runs once the device is loaded and started.
+  Result Run(const std::function<void()>& started = {});
   // From any thread; also before Run, which then stops the device as soon as it has started it.
   void Cancel();
   bool Canceled() const;

@@ -5,8 +5,13 @@
 
 #include "host_main.h"
 #include "options.h"
+#include "service_ready.h"
+#include "startup_signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: from here on a hang-up cannot end the host, nor a child speak for it.
+  IgnoreHangUpsUntilWatched();
+  service_ready::TakeNotifySocket();
   const CommandLine command_line = ParseCommandLine(argc, argv, std::cout, std::cerr);
   if (!command_line.options) return command_line.exit_code;
   return RunHost(*command_line.options);

@@ -85,7 +85,8 @@ void AddSessionOptions(CLI::App& app, Values& values, const char* boot_help) {
   AddBootOption(app, values, boot_help);
   AddFormatOption(app, values, "Trace format: text (default) or json");
   app.add_option("--trace", values.options.trace,
-                 "Write the trace to FILE instead of standard output")
+                 "Write the trace to FILE instead of standard output; none: no trace at all "
+                 "(a file named none is ./none)")
       ->type_name("FILE");
   app.add_flag("--dry-run", values.options.dry_run,
                "Trace shell commands and launches without running them");
@@ -103,6 +104,8 @@ void AddUsbOption(CLI::App& app, Values& values, const char* help,
 void AddRecordOption(CLI::App& app, Values& values, const char* help) {
   app.add_option("--record", values.options.record, help)->type_name("FILE");
 }
+
+constexpr const char* kNoTrace = "none";
 
 constexpr const char* kScriptBootHelp =
     "Directory that stands for /boot, created if missing and kept (default: a temporary "
@@ -275,6 +278,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   }
 
   Options options = values.options;
+  // A reserved word, not a file: nothing is formatted or written.
+  if (options.trace == kNoTrace) {
+    options.trace.reset();
+    options.no_trace = true;
+  }
   options.format = values.format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
   options.usb = values.usb == "libusb"  ? UsbBackendKind::kLibusb
                 : values.usb == "evdev" ? UsbBackendKind::kEvdev

@@ -50,7 +50,8 @@ struct Options {
   std::optional<std::string> addon;   // none: the add-on beside the host (or installed with it)
   std::optional<std::string> boot;    // none: a temporary directory, or live mode's own
   TraceFormatKind format = TraceFormatKind::kText;
-  std::optional<std::string> trace;  // none: standard output
+  std::optional<std::string> trace;  // none: standard output, unless no_trace
+  bool no_trace = false;             // --trace none: no trace at all
   bool dry_run = false;
   UsbBackendKind usb = UsbBackendKind::kSimulated;
   bool list_devices = false;                 // command is kListDevices

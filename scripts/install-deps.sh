@@ -16,6 +16,9 @@ packages=(
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils
+  # systemd-analyze checks the user unit; it looks up the unit's manual pages with man and its
+  # ExecReload's /bin/kill.
+  systemd man-db procps
 )
 
 missing=()

@@ -133,6 +133,61 @@ TEST(HangUpSignalTest, WhileTheScriptIsReadItIsIgnored) {
   EXPECT_EQ(Count(result.out, "register"), 1u) << result.out;
 }
 
+// The status line of /proc/PID/status that starts with `field` (SigBlk, ShdPnd, SigIgn), without
+// the field's name: the signals as a hexadecimal mask.
+std::string SignalMask(const std::string& status, const std::string& field) {
+  const std::vector<std::string> lines = LinesStartingWith(status, field + ":\t");
+  return lines.size() == 1 ? lines[0].substr(field.size() + 2) : "(no " + field + ")";
+}
+
+constexpr const char* kOnlyHangUp = "0000000000000001";
+constexpr const char* kNoSignal = "0000000000000000";
+constexpr unsigned long long kStandardSignals = 0x7fffffff;
+
+// Not a test of nothing: what the parent hands over does reach the program it runs.
+TEST(HangUpAtStartTest, TheParentStartsAProgramWithOnePendingAndBlocked) {
+  const ChildResult result = RunChild({kHangUpPendingPath, "/bin/cat", "/proc/self/status"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(SignalMask(result.out, "SigBlk"), kOnlyHangUp);
+  EXPECT_EQ(SignalMask(result.out, "ShdPnd"), kOnlyHangUp);
+}
+
+// A parent may start the host with SIGHUP blocked and one already sent (a reload racing the
+// start): the host does not die of it once it unblocks SIGHUP, and takes the later ones.
+TEST(HangUpAtStartTest, OnePendingAtTheStartIsDroppedAndTheLaterOnesAreHandled) {
+  ChildProcess host({kHangUpPendingPath, kHostPath, "-"},
+                    "load\nstart\nplug m1\nunload\nsleep 600s\n");
+  ASSERT_TRUE(host.ReadUntil(
+      [](const std::string& out, const std::string&) { return Count(out, "thread    end") == 1; },
+      kLimit));
+  host.Signal(SIGHUP);
+  const bool handled = host.ReadUntil(
+      [](const std::string&, const std::string& err) {
+        return err.find("SIGHUP ignored: no device is loaded") != std::string::npos;
+      },
+      kLimit);
+  host.Signal(SIGTERM);
+  const ChildResult result = host.Finish(kLimit);
+  EXPECT_EQ(result.signal, 0) << "a hang-up killed the host";
+  EXPECT_TRUE(handled) << "the later hang-up was not handled";
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+// Whatever the host was started with, a button's command starts with no signal blocked or
+// ignored, of the standard ones (1 to 31): glibc's posix_spawn leaves its own two real-time
+// signals, which only glibc uses, ignored in every child it makes.
+TEST(HangUpAtStartTest, AButtonsCommandGetsEverySignalAtItsDefault) {
+  TempDir dir;
+  const ChildResult result = RunChild(
+      {kHangUpPendingPath, kHostPath, "--trace", "none", "--boot", (dir / "boot").string(), "-"},
+      "file /boot/home/config/settings/intelliMouse \"8 cat /proc/self/status\\n\"\n"
+      "load\nstart\nplug m1\nreport m1 01 00 00 00\nreport m1 00 00 00 00\n");
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(SignalMask(result.out, "SigBlk"), kNoSignal) << result.out;
+  const unsigned long long ignored = std::stoull(SignalMask(result.out, "SigIgn"), nullptr, 16);
+  EXPECT_EQ(ignored & kStandardSignals, 0u) << result.out;
+}
+
 std::vector<script::Step> Steps(const std::string& text) {
   script::ParsedScript parsed = script::ParseScript(text);
   EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.at(0).message;

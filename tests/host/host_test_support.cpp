@@ -47,6 +47,16 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
   return matching;
 }
 
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name = ReadFile(task.path() / "comm");
+    if (name.ends_with('\n')) name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> Comparable(const std::string& trace, const std::string& kind) {
   static const std::regex varying(" (when|id)=[0-9]+");
   std::vector<std::string> lines;

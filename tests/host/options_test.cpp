@@ -168,6 +168,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BusChoice{
                           {"--usb", "evdev", "--list-devices"}, UsbBackendKind::kEvdev, true}));
 
+// "none" is a reserved word of --trace, on every command that traces; a file of that name is
+// reached by a path.
+struct TraceChoice {
+  std::vector<const char*> arguments;
+  std::optional<std::string> trace;
+  bool no_trace;
+};
+
+class TraceChoiceTest : public ::testing::TestWithParam<TraceChoice> {};
+
+TEST_P(TraceChoiceTest, TakesNoneForNoTraceAndAnythingElseForAFile) {
+  const Parsed parsed = Parse(GetParam().arguments);
+  ASSERT_TRUE(parsed.command_line.options) << parsed.err;
+  EXPECT_EQ(parsed.command_line.options->trace, GetParam().trace);
+  EXPECT_EQ(parsed.command_line.options->no_trace, GetParam().no_trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, TraceChoiceTest,
+    ::testing::Values(TraceChoice{{"--trace", "none", "a.scenario"}, std::nullopt, true},
+                      TraceChoice{{"run", "--trace=none"}, std::nullopt, true},
+                      TraceChoice{{"replay", "--trace", "none", "r.scenario"}, std::nullopt, true},
+                      TraceChoice{
+                          {"live", "--trace", "none", "--format", "json"}, std::nullopt, true},
+                      TraceChoice{{"--usb", "evdev", "--trace", "none"}, std::nullopt, true},
+                      TraceChoice{{"live", "--trace", "./none"}, "./none", false},
+                      TraceChoice{{"run", "--trace", "None"}, "None", false},
+                      TraceChoice{{"run"}, std::nullopt, false}));
+
 struct GrabCase {
   UsbBackendKind usb;
   DeliveryKind deliver;

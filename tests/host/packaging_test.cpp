@@ -1,6 +1,6 @@
 // The udev rules that let a user run live mode without root: the USB one must open the devices of
 // every vendor whose mice the add-on reads, and only the USB device nodes; the input one the event
-// nodes of mice, and never a keyboard's.
+// nodes of mice, and never a keyboard's. The user unit runs live mode with the graphical session.
 #include <algorithm>
 #include <regex>
 #include <string>
@@ -16,6 +16,7 @@
 namespace host_testing {
 namespace {
 
+using ::testing::IsSupersetOf;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
@@ -141,6 +142,57 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Uinput", kUinput, {{"SUBSYSTEM", "misc"}, {"KERNEL", "uinput"}}, true},
         RuleCase{"OtherMiscNode", kUinput, {{"SUBSYSTEM", "misc"}, {"KERNEL", "fuse"}}, false}),
     [](const auto& info) { return info.param.name; });
+
+// The user unit's settings, the comments left out, as "Key=value" lines.
+std::vector<std::string> UnitSettings() {
+  std::vector<std::string> settings;
+  for (const std::string& line : Lines(ReadFile(kPackagingDir / "scrollwick-live.service.in"))) {
+    if (line.find('=') != std::string::npos && !line.starts_with('#')) settings.push_back(line);
+  }
+  return settings;
+}
+
+TEST(UserUnitTest, RunsLiveModeWithoutATraceForAsLongAsTheGraphicalSessionRuns) {
+  EXPECT_THAT(UnitSettings(),
+              IsSupersetOf({"ExecStart=@bindir@/input_server live --trace none", "Type=notify",
+                            "ExecReload=/bin/kill -HUP $MAINPID", "Restart=on-failure",
+                            "PartOf=graphical-session.target", "After=graphical-session.target",
+                            "WantedBy=graphical-session.target", "NoNewPrivileges=no"}));
+}
+
+struct Breaking {
+  const char* key;
+  const char* breaks;
+};
+
+void PrintTo(const Breaking& b, std::ostream* os) {
+  *os << b.key;
+}
+
+class UserUnitSettingTest : public ::testing::TestWithParam<Breaking> {};
+
+// The display comes from the session, and no restriction that the buttons' programs would inherit
+// is set (in a user unit each of these also sets NoNewPrivileges=yes).
+TEST_P(UserUnitSettingTest, IsNotSetSinceItWouldBreakTheButtons) {
+  for (const std::string& setting : UnitSettings()) {
+    EXPECT_FALSE(setting.starts_with(std::string(GetParam().key) + "="))
+        << setting << " " << GetParam().breaks;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UserUnitSettingTest,
+    ::testing::Values(Breaking{"Environment", "fixes a display the session should give"},
+                      Breaking{"RestrictRealtime", "keeps the readers from real time"},
+                      Breaking{"MemoryDenyWriteExecute", "breaks launched JIT programs"},
+                      Breaking{"SystemCallArchitectures", "kills launched 32-bit programs"},
+                      Breaking{"SystemCallFilter", "filters the user's programs"},
+                      Breaking{"LockPersonality", "breaks setuid programs (no new privileges)"},
+                      Breaking{"RestrictSUIDSGID", "breaks setuid programs (no new privileges)"},
+                      Breaking{"PrivateUsers", "maps no root: setuid programs fail"},
+                      Breaking{"PrivateDevices", "hides the mice and /dev/uinput"},
+                      Breaking{"PrivateTmp", "hides the X server's socket"}),
+    [](const auto& info) { return std::string(info.param.key); });
 
 }  // namespace
 }  // namespace host_testing

@@ -119,6 +119,11 @@ TEST(AutoNotesTest, SayOnceWhatIsMissingAndHowToFixIt) {
   EXPECT_THAT(verbose, HasSubstr("input_server: desktop x11: $DISPLAY is not set\n"));
   EXPECT_THAT(verbose, HasSubstr("input_server: sink x11: none\n"));
 
+  ::testing::internal::CaptureStderr();
+  live_notes::NoteAutoChoices(true, {}, false, {}, watched, false);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("the workspace, minimise and browser buttons do nothing"));
+
   // What the user chose by name needs no excuse.
   EXPECT_EQ(Said(Verbosity::kNormal, false, false, watched), "");
   const SessionChoices libusb{UsbBackendKind::kLibusb, DesktopKind::kX11, DeliveryKind::kTrace,

@@ -11,7 +11,9 @@
 
 #include "device_list.h"
 #include "libusb/LiveHostTest.h"
+#include "notify_listener.h"
 #include "platform/Clock.h"
+#include "service_ready.h"
 #include "support/Fifo.h"
 
 namespace {
@@ -153,6 +155,20 @@ TEST_F(LiveHostTest, ASignalEndsAButtonsCommandAndGivesTheMouseBack) {
   session.reset();
   EXPECT_TRUE(mouse.WaitUntilClosed());
   EXPECT_EQ(mouse.KernelDriver(0), "usbhid");
+}
+
+// Under a service manager that asks for readiness, live mode says READY=1 once, when its device
+// runs: until then the manager holds back a reload rather than send a SIGHUP.
+TEST_F(LiveHostTest, TellsTheServiceManagerOnceThatItIsReady) {
+  host_testing::NotifyListener manager;
+  setenv("NOTIFY_SOCKET", manager.Name().c_str(), 1);
+  service_ready::TakeNotifySocket();  // as main does
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  StartHost(LiveSettings());
+  EXPECT_EQ(manager.Receive(std::chrono::seconds(30)), "READY=1");
+  ASSERT_TRUE(mouse.WaitForReader());
+  ASSERT_TRUE(EndHost(SIGTERM).ok);
+  EXPECT_EQ(manager.Receive(std::chrono::milliseconds(0)), std::nullopt);
 }
 
 TEST_F(LiveHostTest, ListsEveryDeviceAsOneJsonObjectALine) {

@@ -21,6 +21,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 using usb_mock::DeviceSpec;
 
@@ -178,6 +179,34 @@ TEST_F(LiveRecordingTest, AClosedTraceEndsTheRunWithTheRecordingCompleteAndTheMo
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "stop");
   EXPECT_EQ(lines.back(), "unload");
+}
+
+// --trace none: no writer thread and no trace file, and the session is recorded as with a trace.
+TEST_F(LiveRecordingTest, WithoutATraceTheSessionIsRecordedAndNoWriterRuns) {
+  WriteSettings("13 a\n0\n43\n43\n43\n");
+  usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
+  SessionSettings settings = LiveSettings();
+  settings.no_trace = true;
+  settings.record_path = (dir / "session.scenario").string();
+  StartHost(settings);
+  ASSERT_TRUE(mouse.WaitForReader());
+  EXPECT_THAT(host_testing::ThreadNames(), Not(Contains("trace writer")));
+  Send(mouse, {0x01, 0x00, 0x00, 0x00});
+  Send(mouse, {0x00, 0x00, 0x00, 0x00});
+  kill(getpid(), SIGHUP);
+  ASSERT_TRUE(session->Signals().WaitHandled(1, kLimit));
+  ASSERT_TRUE(EndHost(SIGTERM).ok);
+  EXPECT_EQ(session->Finish(), std::nullopt);
+  session.reset();
+
+  EXPECT_FALSE(std::filesystem::exists(dir / "live.trace"));
+  const std::string recorded = host_testing::ReadFile(dir / "session.scenario");
+  const std::string settings_file =
+      "file /boot/home/config/settings/intelliMouse \"13 a\\n0\\n43\\n43\\n43\\n\"";
+  EXPECT_THAT(HostLines(recorded), ElementsAre(settings_file, "load", "start", settings_file,
+                                               "control 9", "stop", "unload"))
+      << recorded;
+  EXPECT_THAT(host_testing::LinesStartingWith(recorded, "report "), SizeIs(2)) << recorded;
 }
 
 TEST_F(LiveRecordingTest, AControlTransferTheMouseRefusedIsRefusedInTheReplay) {

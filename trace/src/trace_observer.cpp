@@ -56,22 +56,13 @@ struct Copy {
 
 }  // namespace
 
-std::optional<platform::RegisteredDevice> TraceObserver::RegisteredDevice() const {
-  std::lock_guard lock(registered_mutex_);
-  return registered_;
-}
-
 status_t TraceObserver::MessageEnqueued(std::unique_ptr<BMessage> message) {
   writer_.Post(std::move(message));
   return B_OK;
 }
 
 status_t TraceObserver::Observe(const platform::Effect& effect) {
-  if (const auto* registration = std::get_if<effect::Registration>(&effect)) {
-    if (registration->devices.empty()) return B_OK;
-    std::lock_guard lock(registered_mutex_);
-    registered_ = registration->devices.back();
-  }
+  RegistrationObserver::Observe(effect);
   std::visit(Copy{writer_}, effect);
   return B_OK;
 }
