@@ -16,6 +16,8 @@ packages=(
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils
+  # The documentation's commands are run by a script, some on an X session it starts.
+  python3 x11-utils
   # systemd-analyze checks the user unit; it looks up the unit's manual pages with man and its
   # ExecReload's /bin/kill.
   systemd man-db procps
