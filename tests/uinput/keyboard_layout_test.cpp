@@ -76,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ru_cyrillic", "ru", U'\u0436', {KEY_SEMICOLON}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// With the keys swapped, the left Control key locks capitals, and the Caps Lock key it now holds
+// Control on is a lock key no stroke uses: the right one is taken.
 TEST(KeyboardLayout, ControlIsWhereTheLayoutPutsIt) {
   EXPECT_EQ(Compile("us")->ControlKey(), KEY_LEFTCTRL);
-  EXPECT_EQ(Compile("us", "ctrl:swapcaps")->ControlKey(), KEY_CAPSLOCK);
+  EXPECT_EQ(Compile("us", "ctrl:swapcaps")->ControlKey(), KEY_RIGHTCTRL);
 }
 
 TEST(KeyboardLayout, KeysHoldEveryStrokeAndNoLockingKey) {

@@ -27,7 +27,7 @@ struct DeviceDescription {
 };
 
 // The pointer's axes and buttons, and every key the layout's table may press along with those of
-// Enter, Space and the clipboard shortcuts.
+// Enter, Space and the clipboard shortcuts; those of every other layout too (IsTypingKey).
 DeviceDescription DescribeVirtualPointer(const KeyboardLayout& layout);
 
 class VirtualDevice {
