@@ -10,6 +10,8 @@ packages=(
   libusb-1.0-0-dev umockdev libumockdev-dev
   libx11-dev libxtst-dev libxres-dev xvfb openbox
   libevdev-dev libxkbcommon-dev xkb-data
+  libxkbcommon-x11-dev libxkbregistry-dev x11-xkb-utils
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc dpkg-dev

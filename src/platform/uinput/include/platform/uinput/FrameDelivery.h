@@ -7,12 +7,19 @@
 // them and the tracker knows what is down. Motion and wheel frames, the many, are written after
 // the lock is let go: relative moves add up in any order, each frame is one write(2) that the
 // node takes whole, and four mice's readers then do not queue behind each other's system calls.
+//
+// The layout follows the desktop's: as a text or a clipboard shortcut begins (a key message after
+// a pause in them), the delivering thread asks whether it changed, outside the lock since that
+// may take a round trip to the desktop, and a new layout replaces the old under the lock, so the
+// translator only ever sees one of them whole.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/uinput/KeyboardLayout.h"
@@ -26,6 +33,12 @@ struct DeliverySettings {
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
   std::chrono::milliseconds text_pause{50};
   MessageTranslator::Warn warn;
+  // The layout the desktop types in now when it changed, else null (LayoutFollower::Update);
+  // none: the layout given stays.
+  std::function<std::unique_ptr<KeyboardLayout>()> layout_update;
+  // Key messages closer together than this are one text, asked about once: the bytes of a text
+  // come microseconds apart, a user switches layouts in seconds. Zero asks at every one.
+  std::chrono::milliseconds layout_pause{50};
 };
 
 class FrameDelivery {
@@ -41,18 +54,20 @@ class FrameDelivery {
   // messages delivered afterwards are dropped.
   void Finish();
 
-  const KeyboardLayout& Layout() const { return *layout_; }
-
   FrameDelivery(const FrameDelivery&) = delete;
   FrameDelivery& operator=(const FrameDelivery&) = delete;
 
  private:
   void FlushQuietText();
+  void FollowLayout(MessageTranslator::Clock::time_point now);
   // With mutex_ held.
   void WriteHeld(const Frame& frame) { tracker_.Write(frame); }
 
+  // Replaced in place, under mutex_, when the desktop's layout changes: the translator keeps it.
   const std::unique_ptr<KeyboardLayout> layout_;
   const std::chrono::milliseconds text_pause_;
+  const std::function<std::unique_ptr<KeyboardLayout>()> layout_update_;
+  const std::chrono::milliseconds layout_pause_;
 
   std::mutex mutex_;
   std::condition_variable text_opened_;
@@ -60,6 +75,7 @@ class FrameDelivery {
   PressTracker tracker_;
   MessageTranslator translator_;
   bool finished_ = false;
+  std::optional<MessageTranslator::Clock::time_point> last_key_;  // of the last key message
   int writing_ = 0;  // relative frames being written outside the lock
   std::condition_variable written_;
 
