@@ -9,5 +9,6 @@
 
 // The virtual pointer, made through `node`; null, with `error` naming the node, the reason and the
 // fix, when that cannot be done (or this host was built without libevdev and libxkbcommon), and
-// nothing left set up. Warnings (a character the keyboard layout lacks, say) go to standard error.
+// nothing left set up. Warnings (a character the keyboard layout lacks, say) go to standard error;
+// which layout it types in, and from where (layout_sources.h), is a detail (-v).
 std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node, std::string& error);
