@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,7 +15,6 @@ constexpr const char* kSchema = "org.gnome.desktop.input-sources";
 
 struct Unref {
   void operator()(GSettings* settings) const { g_object_unref(settings); }
-  void operator()(GDBusConnection* connection) const { g_object_unref(connection); }
   void operator()(GVariant* value) const { g_variant_unref(value); }
   void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
 };
@@ -63,10 +63,21 @@ std::optional<std::string> ActiveXkbId(const std::vector<InputSource>& configure
   return std::nullopt;
 }
 
+// dconf watches for changes on GLib's shared connection to the session bus, which by default ends
+// the process with SIGTERM once the bus goes away; the host ends when it is told to. So the
+// connection is taken before dconf takes it, told otherwise, and held for the rest of the process
+// as dconf's own objects are: let go, it could be made anew, with the default, by dconf's thread.
+void KeepSessionBusFromEndingTheProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
+  });
+}
+
 class Gnome final : public LayoutSource {
  public:
-  Gnome(Owned<GDBusConnection> bus, Owned<GSettings> settings)
-      : bus_(std::move(bus)), settings_(std::move(settings)) {}
+  explicit Gnome(Owned<GSettings> settings) : settings_(std::move(settings)) {}
 
   std::optional<LayoutChoice> Current(std::string& why) override {
     const std::vector<InputSource> configured = Sources(settings_.get(), "sources");
@@ -86,7 +97,6 @@ class Gnome final : public LayoutSource {
   }
 
  private:
-  const Owned<GDBusConnection> bus_;  // may be null: dconf then only reads its files
   const Owned<GSettings> settings_;
 };
 
@@ -101,13 +111,9 @@ std::unique_ptr<LayoutSource> GnomeLayout(std::string& why) {
     why = std::string("GSettings has no schema ") + kSchema + " (gsettings-desktop-schemas)";
     return nullptr;
   }
-  // dconf watches for changes on GLib's shared connection to the session bus, which by default
-  // ends the process with SIGTERM once the bus goes away. The host ends when it is told to; so
-  // the connection is taken first, told otherwise, and held while dconf shares it.
-  Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  KeepSessionBusFromEndingTheProcess();
   Owned<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
-  return std::make_unique<Gnome>(std::move(bus), std::move(settings));
+  return std::make_unique<Gnome>(std::move(settings));
 }
 
 }  // namespace platform::uinput
