@@ -58,7 +58,8 @@ FrameDelivery::~FrameDelivery() {
 
 void FrameDelivery::Deliver(const BMessage& message) {
   const uint64_t source = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  // Only a key's byte can open a text; motion need not pay for the clock.
+  // Only key and clipboard messages use the layout, and only a key can open a text; motion need
+  // not pay for the clock.
   const bool uses_layout = UsesLayout(message);
   const auto now =
       uses_layout ? MessageTranslator::Clock::now() : MessageTranslator::Clock::time_point();

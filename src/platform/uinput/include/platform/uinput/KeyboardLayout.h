@@ -30,8 +30,9 @@ struct LayoutNames {
 
 // The keys a stroke may use, the same for every layout, so that a device declaring them all types
 // in any layout it is switched to: the keyboard's keys up to KEY_MICMUTE, but for the keypad (its
-// keys type keypad symbols, which mean something else to applications), Num Lock, and the keys
-// the power manager acts on (a device with KEY_POWER is watched as a power button).
+// keys type keypad symbols, which mean something else to applications), the lock keys (a stroke
+// never toggles one, whatever a layout's options make of them), and the keys the power manager
+// acts on (a device with KEY_POWER is watched as a power button).
 bool IsTypingKey(uint16_t key);
 
 class KeyboardLayout {

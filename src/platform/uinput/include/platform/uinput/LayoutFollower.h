@@ -36,7 +36,7 @@ class LayoutFollower {
  private:
   LayoutFollower(std::unique_ptr<LayoutSource> source, LayoutChoice choice, Note detail)
       : source_(std::move(source)), last_(std::move(choice)), detail_(std::move(detail)) {}
-  void Say(const std::string& text) const;
+  static void Say(const Note& detail, const std::string& text);
 
   std::mutex mutex_;  // one question to the source at a time
   const std::unique_ptr<LayoutSource> source_;
