@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "layout_sources.h"
+#include "notes.h"
+
 #ifdef SCROLLWICK_HAVE_UINPUT
 #include "platform/uinput/UinputSink.h"
 #endif
@@ -13,6 +16,8 @@ std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node,
   platform::uinput::UinputSettings settings;
   settings.node = node;
   settings.delivery.focus_is_terminal = std::move(focus_is_terminal);
+  settings.layout_sources = DesktopLayoutSources(LayoutPlaces::FromEnvironment());
+  settings.layout_detail = [](const std::string& text) { notes::Detail(text); };
   settings.delivery.warn = [](const std::string& warning) {
     std::fprintf(stderr, "input_server: warning: %s\n", warning.c_str());
   };

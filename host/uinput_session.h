@@ -10,7 +10,8 @@
 
 // The virtual pointer, made through `node`; null, with `error` naming the node, the reason and the
 // fix, when that cannot be done (or this host was built without libevdev and libxkbcommon), and
-// nothing left set up. Warnings (a character the keyboard layout lacks, say) go to standard error.
+// nothing left set up. Warnings (a character the keyboard layout lacks, say) go to standard error;
+// which layout it types in, and from where (layout_sources.h), is a detail (-v).
 // `focus_is_terminal` says whether cut, copy and paste go to a terminal, which takes them with
 // Shift; none: they never do.
 std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node,

@@ -13,6 +13,8 @@ packages=(
   # session bus of the test's own, which gdbus waits for.
   xfwm4 xfconf dbus-daemon libglib2.0-bin fluxbox icewm
   libevdev-dev libxkbcommon-dev xkb-data
+  libxkbcommon-x11-dev libxkbregistry-dev x11-xkb-utils
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils

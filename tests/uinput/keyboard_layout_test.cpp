@@ -3,11 +3,13 @@
 // reported as missing rather than typed as something else.
 #include <linux/input-event-codes.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/uinput/KeyboardLayout.h"
 
@@ -76,9 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ru_cyrillic", "ru", U'\u0436', {KEY_SEMICOLON}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// With the keys swapped, the left Control key locks capitals, and the Caps Lock key it now holds
+// Control on is a lock key no stroke uses: the right one is taken.
 TEST(KeyboardLayout, ControlIsWhereTheLayoutPutsIt) {
   EXPECT_EQ(Compile("us")->ControlKey(), KEY_LEFTCTRL);
-  EXPECT_EQ(Compile("us", "ctrl:swapcaps")->ControlKey(), KEY_CAPSLOCK);
+  EXPECT_EQ(Compile("us", "ctrl:swapcaps")->ControlKey(), KEY_RIGHTCTRL);
 }
 
 TEST(KeyboardLayout, KeysHoldEveryStrokeAndNoLockingKey) {
@@ -105,6 +109,56 @@ TEST(KeyboardLayout, TakesTheEnvironmentsLayoutWhenNoneIsNamed) {
   ASSERT_NE(layout, nullptr) << error;
   EXPECT_EQ(layout->Find(U'z')->key, KEY_Y);
   EXPECT_NE(layout->Description().find("de"), std::string::npos) << layout->Description();
+}
+
+// A whole keymap as the X server gives it, with two layouts: the one in use is typed in.
+std::string KeymapText(const char* layouts) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  const xkb_rule_names names{nullptr, nullptr, layouts, nullptr, nullptr};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  char* text =
+      keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+  std::string copy = text != nullptr ? text : "";
+  free(text);
+  xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
+  return copy;
+}
+
+TEST(KeyboardLayout, AKeymapIsTypedInItsLayoutInUse) {
+  const std::string keymap = KeymapText("us,fr");
+  ASSERT_FALSE(keymap.empty());
+  std::string error;
+  const auto us = KeyboardLayout::CompileKeymap(keymap, 0, error);
+  ASSERT_NE(us, nullptr) << error;
+  EXPECT_EQ(us->Find(U'a')->key, KEY_A);
+  EXPECT_FALSE(us->Find(U'\u00E9').has_value());
+  EXPECT_EQ(us->Description(), "English (US)");
+
+  const auto french = KeyboardLayout::CompileKeymap(keymap, 1, error);
+  ASSERT_NE(french, nullptr) << error;
+  EXPECT_EQ(french->Find(U'a')->key, KEY_Q);
+  EXPECT_EQ(Keys(*french->Find(U'A')), (std::vector<uint16_t>{KEY_LEFTSHIFT, KEY_Q}));
+  EXPECT_EQ(Keys(*french->Find(U'\u20AC')), (std::vector<uint16_t>{KEY_RIGHTALT, KEY_E}));
+  EXPECT_EQ(french->Description(), "French");
+
+  EXPECT_EQ(KeyboardLayout::CompileKeymap(keymap, 2, error), nullptr);
+  EXPECT_NE(error.find("no layout 3"), std::string::npos) << error;
+  EXPECT_EQ(KeyboardLayout::CompileKeymap("xkb_keymap { nonsense", 0, error), nullptr);
+}
+
+// The keys a stroke may use: the keyboard's, but for the keypad, the locks and the power keys.
+TEST(KeyboardLayout, TypingKeysAreTheKeyboardsButNoLockKeypadOrPowerKey) {
+  for (const uint16_t key : {KEY_ESC, KEY_A, KEY_102ND, KEY_RO, KEY_YEN, KEY_RIGHTALT, KEY_LEFTMETA,
+                             KEY_COMPOSE, KEY_MICMUTE}) {
+    EXPECT_TRUE(platform::uinput::IsTypingKey(key)) << key;
+  }
+  for (const uint16_t key :
+       {uint16_t{0}, uint16_t{KEY_CAPSLOCK}, uint16_t{KEY_NUMLOCK}, uint16_t{KEY_SCROLLLOCK},
+        uint16_t{KEY_KP1}, uint16_t{KEY_KPENTER}, uint16_t{KEY_POWER}, uint16_t{KEY_SLEEP},
+        uint16_t{KEY_MICMUTE + 1}, uint16_t{BTN_LEFT}}) {
+    EXPECT_FALSE(platform::uinput::IsTypingKey(key)) << key;
+  }
 }
 
 TEST(KeyboardLayout, AnUnknownLayoutIsAnError) {

@@ -65,6 +65,30 @@ TEST_F(UinputSinkTest, TheDeviceHasItsNameIdsAxesButtonsAndTheLayoutsKeys) {
   EXPECT_EQ(state.codes, CodesOf(DescribeVirtualPointer(*layout)));
 }
 
+// The desktop may switch to any layout while the device lives: each stroke of every layout is on
+// the device made for the first.
+TEST_F(UinputSinkTest, TheDeviceHasTheKeysOfEveryLayout) {
+  OpenSink("us");
+  std::set<int> declared;
+  for (const auto& [type, code] : mock.State().codes) {
+    if (type == EV_KEY) declared.insert(code);
+  }
+  for (const char* name : {"fr", "de", "jp", "ru", "us(dvorak)", "fr(bepo)", "br", "gb"}) {
+    const std::string layout = name;
+    const size_t open = layout.find('(');
+    platform::uinput::LayoutNames names;
+    names.layout = layout.substr(0, open);
+    if (open != std::string::npos)
+      names.variant = layout.substr(open + 1, layout.size() - open - 2);
+    std::string error;
+    const auto compiled = KeyboardLayout::Compile(names, error);
+    ASSERT_NE(compiled, nullptr) << error;
+    for (const uint16_t key : compiled->Keys()) {
+      EXPECT_EQ(declared.count(key), 1u) << name << ": key " << key << " is not on the device";
+    }
+  }
+}
+
 TEST_F(UinputSinkTest, TheDeviceIsCreatedOnceEveryBitIsSetAndDestroyedLast) {
   OpenSink();
   sink->Deliver(Motion(1, 0));

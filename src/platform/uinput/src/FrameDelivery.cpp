@@ -33,12 +33,20 @@ class FrameBatch final : public FrameWriter {
   size_t count_ = 0;
 };
 
+// The messages typed with the layout's keys.
+bool UsesLayout(const BMessage& message) {
+  return message.what == B_KEY_DOWN || message.what == B_CUT || message.what == B_COPY ||
+         message.what == B_PASTE;
+}
+
 }  // namespace
 
 FrameDelivery::FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter& out,
                              DeliverySettings settings)
     : layout_(std::move(layout)),
       text_pause_(settings.text_pause),
+      layout_update_(std::move(settings.layout_update)),
+      layout_pause_(settings.layout_pause),
       out_(out),
       tracker_(out),
       translator_(*layout_, std::move(settings.warn), std::move(settings.focus_is_terminal)),
@@ -50,9 +58,12 @@ FrameDelivery::~FrameDelivery() {
 
 void FrameDelivery::Deliver(const BMessage& message) {
   const InputSource source = CurrentInputSource();
-  // Only a key's byte can open a text; motion need not pay for the clock.
-  const auto now = message.what == B_KEY_DOWN ? MessageTranslator::Clock::now()
-                                              : MessageTranslator::Clock::time_point();
+  // Only key and clipboard messages use the layout, and only a key can open a text; motion need
+  // not pay for the clock.
+  const bool uses_layout = UsesLayout(message);
+  const auto now =
+      uses_layout ? MessageTranslator::Clock::now() : MessageTranslator::Clock::time_point();
+  if (uses_layout && layout_update_) FollowLayout(now);
   FrameBatch batch;
   std::unique_lock lock(mutex_);
   if (finished_) return;
@@ -97,6 +108,19 @@ void FrameDelivery::EndSource() {
   if (finished_) return;
   translator_.EndSource(source, tracker_);
   tracker_.ReleaseSource(source);
+}
+
+void FrameDelivery::FollowLayout(MessageTranslator::Clock::time_point now) {
+  {
+    std::lock_guard lock(mutex_);
+    const bool begins = !last_key_ || now - *last_key_ >= layout_pause_;
+    last_key_ = now;
+    if (!begins || finished_) return;
+  }
+  std::unique_ptr<KeyboardLayout> changed = layout_update_();
+  if (!changed) return;
+  std::lock_guard lock(mutex_);
+  *layout_ = std::move(*changed);
 }
 
 void FrameDelivery::Finish() {

@@ -15,7 +15,17 @@ namespace {
 // XKB numbers keys 8 above the kernel.
 constexpr xkb_keycode_t kXkbOffset = 8;
 // Typing needs the keyboard's own keys only, not the buttons and remote-control keys above them.
-constexpr uint16_t kLastTypingKey = 0xff;
+constexpr uint16_t kLastTypingKey = KEY_MICMUTE;
+
+constexpr uint16_t kNotTypingKeys[] = {
+    // The keypad.
+    KEY_KPASTERISK, KEY_KP7, KEY_KP8, KEY_KP9, KEY_KPMINUS, KEY_KP4, KEY_KP5, KEY_KP6, KEY_KPPLUS,
+    KEY_KP1, KEY_KP2, KEY_KP3, KEY_KP0, KEY_KPDOT, KEY_KPJPCOMMA, KEY_KPENTER, KEY_KPSLASH,
+    KEY_KPEQUAL, KEY_KPPLUSMINUS, KEY_KPCOMMA, KEY_KPLEFTPAREN, KEY_KPRIGHTPAREN,
+    // The locks: a stroke never toggles one, whatever a layout's options make of it.
+    KEY_CAPSLOCK, KEY_NUMLOCK, KEY_SCROLLLOCK,
+    // What logind and the power manager act on.
+    KEY_POWER, KEY_SLEEP, KEY_WAKEUP, KEY_SUSPEND};
 
 struct ContextDeleter {
   void operator()(xkb_context* context) const { xkb_context_unref(context); }
@@ -26,13 +36,9 @@ struct KeymapDeleter {
 struct StateDeleter {
   void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
+using Context = std::unique_ptr<xkb_context, ContextDeleter>;
+using Keymap = std::unique_ptr<xkb_keymap, KeymapDeleter>;
 using State = std::unique_ptr<xkb_state, StateDeleter>;
-
-// XKB also names keys no keyboard sends (<LVL3>, <MDSW>, ... on codes the kernel leaves unused);
-// a stroke on one of those would only work where the desktop's keymap has the same trick.
-bool IsKernelKey(uint16_t key) {
-  return libevdev_event_code_get_name(EV_KEY, key) != nullptr;
-}
 
 const char* OrNull(const std::string& text) {
   return text.empty() ? nullptr : text.c_str();
@@ -45,16 +51,34 @@ std::string Effective(const std::string& given, const char* variable, const char
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+Context NewContext(std::string& error) {
+  Context context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  if (!context) error = "libxkbcommon could not start";
+  return context;
+}
+
 }  // namespace
+
+// XKB also names keys no keyboard sends (<LVL3>, <MDSW>, ... on codes the kernel leaves unused);
+// a stroke on one of those would only work where the desktop's keymap has the same trick.
+bool IsTypingKey(uint16_t key) {
+  if (key < KEY_ESC || key > kLastTypingKey) return false;
+  if (std::find(std::begin(kNotTypingKeys), std::end(kNotTypingKeys), key) !=
+      std::end(kNotTypingKeys)) {
+    return false;
+  }
+  return libevdev_event_code_get_name(EV_KEY, key) != nullptr;
+}
 
 class LayoutTableBuilder {
  public:
-  LayoutTableBuilder(xkb_keymap* keymap, KeyboardLayout& layout) : keymap_(keymap), out_(layout) {}
+  LayoutTableBuilder(xkb_keymap* keymap, xkb_layout_index_t group, KeyboardLayout& layout)
+      : keymap_(keymap), group_(group), out_(layout) {}
 
   void Build() {
     FindModifierKeys();
     for (uint16_t key = 1; key <= kLastTypingKey; ++key) {
-      if (IsKernelKey(key)) AddKey(key);
+      if (IsTypingKey(key)) AddKey(key);
     }
     std::sort(out_.entries_.begin(), out_.entries_.end(),
               [](const auto& a, const auto& b) { return a.character < b.character; });
@@ -76,13 +100,18 @@ class LayoutTableBuilder {
   }
 
  private:
-  State FreshState() const { return State(xkb_state_new(keymap_)); }
+  // Nothing held, the layout typed in locked.
+  State FreshState() const {
+    State state(xkb_state_new(keymap_));
+    if (state) xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, group_);
+    return state;
+  }
 
   // For each modifier, the lowest key that holds it (and nothing else) while down. Modifiers that
   // only lock (Caps Lock, Num Lock) get none, so no character is typed by toggling a lock.
   void FindModifierKeys() {
     for (uint16_t key = 1; key <= kLastTypingKey; ++key) {
-      if (!IsKernelKey(key)) continue;
+      if (!IsTypingKey(key)) continue;
       State state = FreshState();
       if (!state) return;
       xkb_state_update_key(state.get(), key + kXkbOffset, XKB_KEY_DOWN);
@@ -123,10 +152,15 @@ class LayoutTableBuilder {
 
   void AddKey(uint16_t key) {
     const xkb_keycode_t code = key + kXkbOffset;
-    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, 0);
+    // A key with fewer layouts than the keymap gives one of its own in the others, as XKB says.
+    State state = FreshState();
+    if (!state) return;
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(state.get(), code);
+    if (layout == XKB_LAYOUT_INVALID) return;
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout);
     for (xkb_level_index_t level = 0; level < levels; ++level) {
       const xkb_keysym_t* symbols = nullptr;
-      if (xkb_keymap_key_get_syms_by_level(keymap_, code, 0, level, &symbols) != 1) continue;
+      if (xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &symbols) != 1) continue;
       const xkb_keysym_t symbol = symbols[0];
       const char32_t character = xkb_keysym_to_utf32(symbol);
       // Only the keysym that stands for the character itself: the keypad's digits and the like
@@ -134,7 +168,8 @@ class LayoutTableBuilder {
       if (character == 0 || xkb_utf32_to_keysym(character) != symbol) continue;
 
       xkb_mod_mask_t masks[16];
-      const size_t count = xkb_keymap_key_get_mods_for_level(keymap_, code, 0, level, masks, 16);
+      const size_t count =
+          xkb_keymap_key_get_mods_for_level(keymap_, code, layout, level, masks, 16);
       for (size_t i = 0; i < count; ++i) {
         const std::optional<KeyStroke> stroke = StrokeFor(key, masks[i]);
         if (stroke && Types(*stroke, symbol)) Offer(character, *stroke);
@@ -159,17 +194,15 @@ class LayoutTableBuilder {
   }
 
   xkb_keymap* const keymap_;
+  const xkb_layout_index_t group_;
   KeyboardLayout& out_;
   std::array<std::optional<uint16_t>, 32> modifier_keys_{};
 };
 
 std::unique_ptr<KeyboardLayout> KeyboardLayout::Compile(const LayoutNames& names,
                                                         std::string& error) {
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-  if (!context) {
-    error = "libxkbcommon could not start";
-    return nullptr;
-  }
+  const Context context = NewContext(error);
+  if (!context) return nullptr;
   const xkb_rule_names rule_names{OrNull(names.rules), OrNull(names.model), OrNull(names.layout),
                                   OrNull(names.variant), OrNull(names.options)};
   std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
@@ -179,14 +212,38 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::Compile(const LayoutNames& names
                          Effective(names.model, "XKB_DEFAULT_MODEL", "pc105") + "/" +
                          Effective(names.layout, "XKB_DEFAULT_LAYOUT", "us") +
                          (variant.empty() ? "" : "(" + variant + ")");
-  std::unique_ptr<xkb_keymap, KeymapDeleter> keymap(
+  const Keymap keymap(
       xkb_keymap_new_from_names(context.get(), &rule_names, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!keymap) {
     error = "cannot compile the keyboard layout " + layout->description_ +
             " with libxkbcommon (are the XKB settings and the xkb-data files right?)";
     return nullptr;
   }
-  LayoutTableBuilder(keymap.get(), *layout).Build();
+  LayoutTableBuilder(keymap.get(), 0, *layout).Build();
+  return layout;
+}
+
+std::unique_ptr<KeyboardLayout> KeyboardLayout::CompileKeymap(const std::string& text,
+                                                              uint32_t group, std::string& error) {
+  const Context context = NewContext(error);
+  if (!context) return nullptr;
+  const Keymap keymap(xkb_keymap_new_from_buffer(context.get(), text.data(), text.size(),
+                                                 XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                 XKB_KEYMAP_COMPILE_NO_FLAGS));
+  if (!keymap) {
+    error = "libxkbcommon cannot read the keymap it was given";
+    return nullptr;
+  }
+  if (group >= xkb_keymap_num_layouts(keymap.get())) {
+    error = "the keymap has no layout " + std::to_string(group + 1);
+    return nullptr;
+  }
+  std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
+  const char* name = xkb_keymap_layout_get_name(keymap.get(), group);
+  layout->description_ = name != nullptr && *name != '\0'
+                             ? std::string(name)
+                             : "layout " + std::to_string(group + 1) + " of the keymap";
+  LayoutTableBuilder(keymap.get(), group, *layout).Build();
   return layout;
 }
 

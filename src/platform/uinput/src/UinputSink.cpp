@@ -7,9 +7,20 @@
 namespace platform::uinput {
 
 std::unique_ptr<UinputSink> UinputSink::Open(UinputSettings settings, std::string& error) {
-  std::unique_ptr<KeyboardLayout> layout = KeyboardLayout::Compile(settings.layout, error);
-  if (!layout) return nullptr;
   std::unique_ptr<UinputSink> sink(new UinputSink);
+  std::unique_ptr<KeyboardLayout> layout;
+  if (settings.layout_sources.empty()) {
+    layout = KeyboardLayout::Compile(settings.layout, error);
+  } else {
+    sink->follower_ = LayoutFollower::Start(std::move(settings.layout_sources),
+                                            std::move(settings.layout_detail), layout, error);
+    if (sink->follower_) {
+      settings.delivery.layout_update = [follower = sink->follower_.get()] {
+        return follower->Update();
+      };
+    }
+  }
+  if (!layout) return nullptr;
   sink->device_ = VirtualDevice::Create(DescribeVirtualPointer(*layout), settings.node, error);
   if (!sink->device_) return nullptr;
   MessageTranslator::Warn warn = settings.delivery.warn;

@@ -46,6 +46,10 @@ DeviceDescription DescribeVirtualPointer(const KeyboardLayout& layout) {
   }
   codes.emplace_back(EV_KEY, layout.ControlKey());
   for (const uint16_t key : layout.Keys()) codes.emplace_back(EV_KEY, key);
+  // Every key any layout may press, so that the desktop switching layouts needs no new device.
+  for (uint16_t key = KEY_ESC; key <= KEY_MICMUTE; ++key) {
+    if (IsTypingKey(key)) codes.emplace_back(EV_KEY, key);
+  }
   std::sort(codes.begin(), codes.end());
   codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
   return description;

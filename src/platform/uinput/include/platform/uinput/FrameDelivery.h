@@ -11,12 +11,19 @@
 // What a grabbed mouse passes through is written under the lock as well, in the frames it came
 // in, so its buttons go down and up in order with the add-on's own. A source (the calling thread)
 // that ends has its open text typed and what it holds released, under the lock too.
+//
+// The layout follows the desktop's: as a text or a clipboard shortcut begins (a key message after
+// a pause in them), the delivering thread asks whether it changed, outside the lock since that
+// may take a round trip to the desktop, and a new layout replaces the old under the lock, so the
+// translator only ever sees one of them whole.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -34,6 +41,12 @@ struct DeliverySettings {
   MessageTranslator::Warn warn;
   // Whether a clipboard command's keys go to a terminal (MessageTranslator).
   MessageTranslator::TerminalQuery focus_is_terminal;
+  // The layout the desktop types in now when it changed, else null (LayoutFollower::Update);
+  // none: the layout given stays.
+  std::function<std::unique_ptr<KeyboardLayout>()> layout_update;
+  // Key messages closer together than this are one text, asked about once: the bytes of a text
+  // come microseconds apart, a user switches layouts in seconds. Zero asks at every one.
+  std::chrono::milliseconds layout_pause{50};
 };
 
 class FrameDelivery {
@@ -55,16 +68,18 @@ class FrameDelivery {
   // messages delivered afterwards are dropped.
   void Finish();
 
-  const KeyboardLayout& Layout() const { return *layout_; }
-
   FrameDelivery(const FrameDelivery&) = delete;
   FrameDelivery& operator=(const FrameDelivery&) = delete;
 
  private:
   void FlushQuietText();
+  void FollowLayout(MessageTranslator::Clock::time_point now);
 
+  // Replaced in place, under mutex_, when the desktop's layout changes: the translator keeps it.
   const std::unique_ptr<KeyboardLayout> layout_;
   const std::chrono::milliseconds text_pause_;
+  const std::function<std::unique_ptr<KeyboardLayout>()> layout_update_;
+  const std::chrono::milliseconds layout_pause_;
 
   std::mutex mutex_;
   std::condition_variable text_opened_;
@@ -72,6 +87,7 @@ class FrameDelivery {
   PressTracker tracker_;
   MessageTranslator translator_;
   bool finished_ = false;
+  std::optional<MessageTranslator::Clock::time_point> last_key_;  // of the last key message
   int writing_ = 0;  // relative frames being written outside the lock
   std::condition_variable written_;
 

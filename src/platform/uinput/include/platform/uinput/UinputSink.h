@@ -3,22 +3,29 @@
 //
 // Opening it compiles the keyboard layout and creates the device; closing it releases whatever is
 // down and destroys the device. Either everything is set up or nothing is. A source that ends
-// (EventSink::SourceEnded) has what it holds released at once.
+// (EventSink::SourceEnded) has what it holds released at once. Given the places the desktop's
+// layout may be found, it follows that layout while it runs (LayoutFollower).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/EventSink.h"
 #include "platform/Message.h"
 #include "platform/uinput/FrameDelivery.h"
+#include "platform/uinput/LayoutFollower.h"
+#include "platform/uinput/LayoutSource.h"
 #include "platform/uinput/VirtualPointer.h"
 
 namespace platform::uinput {
 
 struct UinputSettings {
   std::string node = kUinputNode;
-  LayoutNames layout;  // empty: the XKB settings of the environment
+  // Where to find the desktop's layout, in order; none: `layout`, for the whole run.
+  std::vector<std::unique_ptr<LayoutSource>> layout_sources;
+  LayoutNames layout;                  // empty: the XKB settings of the environment
+  LayoutFollower::Note layout_detail;  // which layout is typed in, and its changes
   DeliverySettings delivery;
 };
 
@@ -41,6 +48,7 @@ class UinputSink final : public EventSink {
  private:
   UinputSink() = default;
 
+  std::unique_ptr<LayoutFollower> follower_;
   std::unique_ptr<VirtualDevice> device_;
   std::unique_ptr<DescriptorWriter> writer_;
   std::unique_ptr<FrameDelivery> delivery_;  // goes first, releasing on a device still there

@@ -32,7 +32,8 @@ inline constexpr uint16_t kFirstMouseButton = 0x110;
 inline constexpr uint16_t kLastMouseButton = 0x11f;
 
 // The pointer's axes (motion, both wheels at both resolutions) and every mouse button, and every
-// key the layout's table may press along with those of Enter, Space and the clipboard shortcuts.
+// key the layout's table may press along with those of Enter, Space and the clipboard shortcuts;
+// those of every other layout too (IsTypingKey).
 DeviceDescription DescribeVirtualPointer(const KeyboardLayout& layout);
 
 class VirtualDevice {
