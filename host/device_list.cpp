@@ -84,8 +84,9 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
   out.flush();
   if (devices.empty()) {
     const char* what = usb == UsbBackendKind::kEvdev ? "mouse" : "USB device";
-    notes::Note(IsLive(usb) ? fmt::format("no {} (see README.md, \"Real mice\", for access)", what)
-                            : std::string("no USB device on the simulated bus"));
+    notes::Note(IsLive(usb)
+                    ? fmt::format("no {} (see docs/user-guide.md, \"Real mice\", for access)", what)
+                    : std::string("no USB device on the simulated bus"));
   } else if (taken == 0) {
     notes::Note(fmt::format(
         "no wheel mouse that the add-on would take{}",

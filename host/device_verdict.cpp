@@ -13,7 +13,7 @@ const char* const kPermissionFix =
 
 const char* const kInputPermissionFix =
     "give the user the mice's event nodes with packaging/71-scrollwick-input.rules (see "
-    "README.md, \"Real mice\"), or add the user to the input group";
+    "docs/user-guide.md, \"Real mice\"), or add the user to the input group";
 
 const char* PermissionFixFor(UsbBackendKind usb) {
   return usb == UsbBackendKind::kEvdev ? kInputPermissionFix : kPermissionFix;

@@ -1,6 +1,6 @@
 // input_server: the host that loads the scrollwick add-on and runs scenario scripts on a simulated
-// USB bus, or drives real mice through libusb. See README.md, "Host and scenario scripts" and
-// "Real mice".
+// USB bus, or drives the machine's own mice. See docs/reference.md, "Host and scenario scripts",
+// and docs/user-guide.md, "Real mice".
 #include <iostream>
 
 #include "host_main.h"

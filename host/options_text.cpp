@@ -15,7 +15,7 @@ make it live, --list-devices makes it devices.
 Live mode reads the kernel's mice (evdev), takes them from the desktop and delivers their
 events through the virtual pointer (/dev/uinput) where it can be made, else only watches
 them; the actions reach the X session when $DISPLAY has an EWMH window manager. It says
-its choices at the start; -v says why. README.md, "Real mice", says how to give a user
+its choices at the start; -v says why. docs/user-guide.md, "Real mice", says how to give a user
 access to the mice and to /dev/uinput (udev rules, the input group).
 
 Exit status: 0 success; 1 the add-on, the bus, the X session or the virtual pointer
@@ -24,7 +24,7 @@ cannot be had, a step failed or a wait ran out, or (check) the settings file has
 Signals: SIGHUP makes the add-on re-read its settings file; SIGINT and SIGTERM stop and
 destroy the device and exit 0.
 
-The scenario language, the trace's kinds and every mapping: input_server(1), README.md.)";
+The scenario language, the trace's kinds and every mapping: input_server(1), docs/reference.md.)";
 
 const char* const kScriptFooter =
     R"(SCRIPT: one scenario command a line, checked whole before anything runs: load, start,

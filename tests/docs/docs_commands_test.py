@@ -10,6 +10,9 @@ exit 0 too. What cannot run here (sudo, the user's systemd, a real /dev/uinput) 
 every file of the repository it names must be there, and the script says what it left out. A
 command of the project's scripts must be one CI runs, or the test names it.
 
+Every settings file the documentation offers (an ```intelliMouse block) must pass `input_server
+check` with no warning.
+
 Usage: docs_commands_test.py SOURCE_DIR HOST_BINARY
 """
 import os
@@ -56,6 +59,30 @@ def shell_blocks(path):
             else:
                 block.append(line)
     return [[uncommented(line) for line in b if uncommented(line)] for b in blocks]
+
+
+def check_settings_examples(path):
+    """A settings file the documentation offers is one the checker finds nothing wrong with."""
+    name = os.path.relpath(path, SOURCE)
+    for example in settings_examples(path):
+        checked = subprocess.run([HOST, "check", "-"], input=example, capture_output=True,
+                                 text=True)
+        if checked.returncode != 0:
+            failures.append(f"{name}: the settings example\n{example}  gets: {checked.stdout}")
+
+
+def settings_examples(path):
+    """Each ```intelliMouse block: a settings file as the documentation shows one."""
+    examples, example, inside = [], None, False
+    for line in open(path, encoding="utf-8"):
+        if not inside and line.strip() == "```intelliMouse":
+            inside, example = True, ""
+        elif inside and line.strip() == "```":
+            inside = False
+            examples.append(example)
+        elif inside:
+            example += line
+    return examples
 
 
 def uncommented(line):
@@ -141,6 +168,7 @@ def main():
     commands = 0
     with tempfile.TemporaryDirectory() as root:
         for document in documents():
+            check_settings_examples(document)
             name = os.path.relpath(document, SOURCE)
             for number, block in enumerate(shell_blocks(document)):
                 scratch = os.path.join(root, f"{os.path.basename(name)}-{number}")
@@ -149,9 +177,11 @@ def main():
                 os.symlink(os.path.join(SOURCE, "examples"), os.path.join(scratch, "examples"))
                 environment = {key: value for key, value in os.environ.items()
                                if not key.startswith(("XDG_", "DISPLAY", "WAYLAND"))}
-                environment.update(HOME=home, XDG_RUNTIME_DIR=scratch, TMPDIR=scratch)
+                # An installed host is on PATH; here the one built is.
+                environment.update(HOME=home, XDG_RUNTIME_DIR=scratch, TMPDIR=scratch,
+                                   PATH=os.path.dirname(HOST) + os.pathsep + os.environ["PATH"])
                 for command in block:
-                    first = shlex.split(command)[0]
+                    first = shlex.split(command)[0].lstrip("(")
                     for path in repository_paths(command):
                         if not os.path.exists(os.path.join(SOURCE, path)):
                             failures.append(f"{name}: {command}\n  names {path}, which is not there")
@@ -160,7 +190,7 @@ def main():
                     elif first.startswith("scripts/"):
                         if first not in CI and first != "scripts/install-deps.sh":
                             left_out.append(f"{name}: {command} (not run by CI)")
-                    elif first in ("cmake", "ctest", "cpack"):
+                    elif first in ("cmake", "ctest", "cpack") or command.startswith("(cd build"):
                         left_out.append(f"{name}: {command} (what scripts/test.sh runs)")
                     elif "input_server" in command:
                         if "--deliver uinput" in command:

@@ -122,13 +122,14 @@ TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
                   "    taken: a wheel mouse the add-on reads", "input/event6 1532:0084 (no name)",
                   "    cannot be opened: permission denied",
                   "    fix: give the user the mice's event nodes with "
-                  "packaging/71-scrollwick-input.rules (see README.md, \"Real mice\"), or "
+                  "packaging/71-scrollwick-input.rules (see docs/user-guide.md, \"Real mice\"), or "
                   "add the user to the input group"));
-  EXPECT_THAT(host_testing::Lines(err.str()),
-              ElementsAre("input_server: cannot open /dev/input/event6 (Razer Mouse): Permission "
-                          "denied; give the user the mice's event nodes with "
-                          "packaging/71-scrollwick-input.rules (see README.md, \"Real mice\"), or "
-                          "add the user to the input group"));
+  EXPECT_THAT(
+      host_testing::Lines(err.str()),
+      ElementsAre("input_server: cannot open /dev/input/event6 (Razer Mouse): Permission "
+                  "denied; give the user the mice's event nodes with "
+                  "packaging/71-scrollwick-input.rules (see docs/user-guide.md, \"Real mice\"), or "
+                  "add the user to the input group"));
 }
 
 TEST_F(EvdevLiveHostTest, ARecordedSessionReplaysToTheSameEvents) {

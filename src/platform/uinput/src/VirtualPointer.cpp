@@ -64,7 +64,7 @@ std::string NodeAccessMessage(const std::string& node, int error_number) {
       return fmt::format(
           "cannot open {}: {}. The kernel's uinput module is not loaded: load it with "
           "'sudo modprobe uinput' (packaging/scrollwick-uinput.conf in /etc/modules-load.d/ "
-          "loads it at every boot), then give your user access with {} (see README.md, "
+          "loads it at every boot), then give your user access with {} (see docs/user-guide.md, "
           "\"Delivering events to the desktop\")",
           node, reason, kRuleFile);
     case EACCES:
@@ -74,7 +74,7 @@ std::string NodeAccessMessage(const std::string& node, int error_number) {
           "cannot open {}: {}. Creating the virtual pointer needs write access to it: install "
           "{} ('sudo cp {} /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm "
           "trigger --name-match=uinput'), then log in again at the seat, or run as root (see "
-          "README.md, \"Delivering events to the desktop\")",
+          "docs/user-guide.md, \"Delivering events to the desktop\")",
           node, reason, kRuleFile, kRuleFile);
     default:
       return fmt::format("cannot open {}: {}", node, reason);

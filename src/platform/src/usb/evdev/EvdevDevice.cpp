@@ -78,7 +78,7 @@ void EvdevDevice::ComplainAboutOpening(int error) const {
   if (error == EACCES || error == EPERM) {
     message +=
         "; give the user the mice's event nodes with packaging/71-scrollwick-input.rules (see "
-        "README.md, \"Real mice\"), or add the user to the input group";
+        "docs/user-guide.md, \"Real mice\"), or add the user to the input group";
   }
   Complain(message);
 }
