@@ -100,6 +100,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.browsers = options.browsers;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
+  settings.service = options.command == HostCommand::kLive;
   return settings;
 }
 

@@ -38,15 +38,18 @@ LiveRun::Result LiveRun::Run() {
     loaded_ = true;
     RecordSettingsFile();
     Record(script::CallDevice{script::DeviceCall::kLoad});
+    if (watcher_ != nullptr) watcher_->SettingsRead(false);
     // The devices present are offered on this thread, so their plug lines come before "start".
     device_.Start();
     Record(script::CallDevice{script::DeviceCall::kStart});
   }
+  if (watcher_ != nullptr) watcher_->Started();
   {
     std::unique_lock lock(cancel_mutex_);
     // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
     cancel_changed_.wait(lock, [this] { return canceled_; });
   }
+  if (watcher_ != nullptr) watcher_->Stopping();
   std::lock_guard lock(lifecycle_mutex_);
   device_.Stop();
   Record(script::CallDevice{script::DeviceCall::kStop});
@@ -74,7 +77,9 @@ bool LiveRun::RereadSettings() {
   if (!loaded_) return false;
   RecordSettingsFile();
   Record(script::ControlDevice{static_cast<uint32>(B_MOUSE_ACCELERATION_CHANGED)});
-  return device_.Control(B_MOUSE_ACCELERATION_CHANGED);
+  const bool controlled = device_.Control(B_MOUSE_ACCELERATION_CHANGED);
+  if (watcher_ != nullptr) watcher_->SettingsRead(true);
+  return controlled;
 }
 
 void LiveRun::Record(const script::Command& command) {
