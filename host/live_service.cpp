@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -87,12 +88,21 @@ bool LiveService::Apply(std::string_view text, std::string& error) {
 sd_bus* LiveService::Connect(std::string& error) const {
   sd_bus* bus = nullptr;
   int result;
+  std::string where;
   if (settings_.address) {
+    where = *settings_.address;
     result = sd_bus_new(&bus);
     if (result >= 0) result = sd_bus_set_address(bus, settings_.address->c_str());
     if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
     if (result >= 0) result = sd_bus_start(bus);
   } else {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((address == nullptr || *address == '\0') && (runtime == nullptr || *runtime == '\0')) {
+      error = "no session bus (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)";
+      return nullptr;
+    }
+    where = address != nullptr && *address != '\0' ? address : std::string(runtime) + "/bus";
     result = sd_bus_open_user(&bus);
   }
   if (result >= 0) {
@@ -101,7 +111,7 @@ sd_bus* LiveService::Connect(std::string& error) const {
   }
   if (result < 0) {
     sd_bus_unref(bus);
-    error = fmt::format("cannot reach the session bus ({})", std::strerror(-result));
+    error = fmt::format("cannot reach the session bus at {} ({})", where, std::strerror(-result));
     return nullptr;
   }
   return bus;
@@ -110,12 +120,19 @@ sd_bus* LiveService::Connect(std::string& error) const {
 void LiveService::Serve() {
   std::string error;
   sd_bus* bus = Connect(error);
-  sd_bus_slot* object = nullptr;
-  int result = bus != nullptr ? live_bus::AddObject(bus, *this, &object) : -1;
-  if (bus != nullptr && result >= 0) result = sd_bus_request_name(bus, live_bus::kName, 0);
   if (bus == nullptr) {
-    notes::Note(fmt::format("{}: the live service ({}) is not offered", error, live_bus::kName));
-  } else if (result == -EEXIST) {
+    notes::Note(
+        fmt::format("{}: the live service {} is not offered (it is there when input_server "
+                    "live runs in the desktop session)",
+                    error, live_bus::kName));
+    return;
+  }
+  sd_bus_slot* object = nullptr;
+  int result = live_bus::AddObject(bus, *this, &object);
+  // Before the name is there, so that a client that sees it can count on the signals.
+  watch_.SetListening(true);
+  if (result >= 0) result = sd_bus_request_name(bus, live_bus::kName, 0);
+  if (result == -EEXIST) {
     notes::Note(fmt::format(
         "another program has {} on the session bus (another input_server live?): this one "
         "offers no live service",
@@ -125,18 +142,17 @@ void LiveService::Serve() {
                             live_bus::kName, std::strerror(-result)));
   } else {
     notes::Detail(fmt::format("live service {} on the session bus", live_bus::kName));
-    published_settings_ = Settings();
-    published_mice_ = watch_.Mice();
-    // From here on a signal can reach someone: the readers queue their buttons' changes.
-    watch_.SetListening(true);
     if (!Loop(bus)) notes::Note("the session bus went away: the live service has ended");
-    watch_.SetListening(false);
   }
+  watch_.SetListening(false);
   sd_bus_slot_unref(object);
-  if (bus != nullptr) sd_bus_flush_close_unref(bus);
+  sd_bus_flush_close_unref(bus);
 }
 
 bool LiveService::Loop(sd_bus* bus) {
+  // What a client that looks now sees; only what changes after is announced.
+  published_settings_ = Settings();
+  published_mice_ = watch_.Mice();
   const int queue = watch_.Presses().Fd();
   while (!stopping_.load()) {
     int result;
