@@ -17,7 +17,8 @@ class BusError {
   ~BusError() { sd_bus_error_free(&error_); }
   sd_bus_error* get() { return &error_; }
   std::string Describe(int result) const {
-    if (error_.name != nullptr) return std::string(error_.name) + ": " + (error_.message != nullptr ? error_.message : "");
+    if (error_.name != nullptr)
+      return std::string(error_.name) + ": " + (error_.message != nullptr ? error_.message : "");
     return std::strerror(-result);
   }
 
@@ -241,6 +242,23 @@ std::optional<std::vector<Warning>> LiveClient::Validate(const std::string& text
 
 std::optional<std::vector<Warning>> LiveClient::Apply(const std::string& text, std::string& error) {
   return CallWithText(bus_, "Apply", text, error);
+}
+
+std::optional<std::string> LiveClient::Introspect(std::string& error) {
+  BusError bus_error;
+  sd_bus_message* reply = nullptr;
+  int result = sd_bus_call_method(bus_, kName, kPath, "org.freedesktop.DBus.Introspectable",
+                                  "Introspect", bus_error.get(), &reply, "");
+  const char* xml = nullptr;
+  if (result >= 0) result = sd_bus_message_read(reply, "s", &xml);
+  std::optional<std::string> text;
+  if (result >= 0) {
+    text = xml;
+  } else {
+    error = bus_error.Describe(result);
+  }
+  sd_bus_message_unref(reply);
+  return text;
 }
 
 }  // namespace live_testing

@@ -11,7 +11,6 @@
 
 #include <systemd/sd-bus.h>
 
-
 namespace live_testing {
 
 struct Press {
@@ -52,6 +51,8 @@ class LiveClient {
   std::optional<std::vector<Mouse>> Mice(std::string& error);
   std::optional<std::vector<Warning>> Validate(const std::string& text, std::string& error);
   std::optional<std::vector<Warning>> Apply(const std::string& text, std::string& error);
+  // The object's introspection data.
+  std::optional<std::string> Introspect(std::string& error);
 
   LiveClient(const LiveClient&) = delete;
   LiveClient& operator=(const LiveClient&) = delete;

@@ -4,6 +4,7 @@
 // checker's words, another user is refused, and live mode goes on without a bus.
 #include <csignal>
 #include <future>
+#include <regex>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -216,6 +217,51 @@ TEST_F(LiveServiceTest, ValidateAndThePropertiesGiveTheCheckersWarnings) {
   EXPECT_FALSE(client->Validate(std::string(LiveService::kLargestText + 1, '0'), error));
   EXPECT_THAT(error, HasSubstr("org.freedesktop.DBus.Error.InvalidArgs"));
   EXPECT_EQ(host_testing::ReadFile(SettingsFile()), settings);  // nothing written
+  EXPECT_TRUE(EndHost().ok);
+}
+
+// The members of org.scrollwick.Live1 in introspection data, each with its arguments and the
+// D-Bus annotations, whatever the order of attributes and members.
+std::vector<std::string> Members(const std::string& xml) {
+  const size_t begin = xml.find("<interface name=\"org.scrollwick.Live1\">");
+  const size_t end = xml.find("</interface>", begin);
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  const std::string interface = xml.substr(begin, end - begin);
+  const std::regex tag(R"(<(method|property|signal|arg|annotation)\b([^>]*)>)");
+  const std::regex attribute(R"re((\w+)="([^"]*)")re");
+  std::vector<std::string> members;
+  for (std::sregex_iterator found(interface.begin(), interface.end(), tag), last; found != last;
+       ++found) {
+    const std::string kind = (*found)[1];
+    const std::string attributes = (*found)[2];
+    std::vector<std::string> parts;
+    for (std::sregex_iterator part(attributes.begin(), attributes.end(), attribute);
+         part != std::sregex_iterator(); ++part) {
+      parts.push_back((*part)[1].str() + "=" + (*part)[2].str());
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string described = kind;
+    for (const std::string& part : parts) described += " " + part;
+    if (kind == "method" || kind == "property" || kind == "signal") {
+      members.push_back(described);
+    } else if (!members.empty()) {
+      members.back() += "; " + described;
+    }
+  }
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+TEST_F(LiveServiceTest, TheObjectHasTheInterfaceThePackageInstalls) {
+  mock->Plug(evdev_mock::WheelMouse(5));
+  ASSERT_NO_FATAL_FAILURE(StartServed());
+  std::string error;
+  const std::optional<std::string> introspected = client->Introspect(error);
+  ASSERT_TRUE(introspected) << error;
+  const std::vector<std::string> installed =
+      Members(host_testing::ReadFile(host_testing::kPackagingDir / "org.scrollwick.Live1.xml"));
+  ASSERT_THAT(installed, SizeIs(8));
+  EXPECT_EQ(Members(*introspected), installed) << *introspected;
   EXPECT_TRUE(EndHost().ok);
 }
 
