@@ -154,13 +154,15 @@ bool LiveService::Loop(sd_bus* bus) {
   published_settings_ = Settings();
   published_mice_ = watch_.Mice();
   const int queue = watch_.Presses().Fd();
-  while (!stopping_.load()) {
+  for (;;) {
     int result;
     do {
       result = sd_bus_process(bus, nullptr);
     } while (result > 0);
     if (result < 0) return false;
     Publish(bus);
+    // Only now: Publish has taken the wake-up that Stopping sent, if it came before.
+    if (stopping_.load()) return true;
     // Writing what Publish queued is sd_bus_process's, once poll says the socket takes it.
     result = sd_bus_get_events(bus);
     if (result < 0) return false;
@@ -170,7 +172,6 @@ bool LiveService::Loop(sd_bus* bus) {
       return false;
     }
   }
-  return true;
 }
 
 void LiveService::Publish(sd_bus* bus) {
