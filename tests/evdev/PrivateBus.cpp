@@ -59,8 +59,13 @@ PrivateBus::PrivateBus(const std::filesystem::path& folder) {
   }
   const std::filesystem::path configuration = folder / "bus.conf";
   host_testing::WriteFile(configuration, fmt::format(kConfiguration, (folder / "socket").string()));
-  daemon_ = std::make_unique<host_testing::ChildProcess>(std::vector<std::string>{
-      daemon, "--config-file=" + configuration.string(), "--print-address", "--nofork"});
+  std::vector<std::string> arguments = {daemon, "--config-file=" + configuration.string(),
+                                        "--print-address", "--nofork"};
+  // A test that dies half way (an abort at a bound) takes its bus with it.
+  if (const std::string setpriv = FindProgram("setpriv"); !setpriv.empty()) {
+    arguments.insert(arguments.begin(), {setpriv, "--pdeathsig", "TERM"});
+  }
+  daemon_ = std::make_unique<host_testing::ChildProcess>(arguments);
   const bool printed = daemon_->ReadUntil(
       [this](const std::string& out, const std::string&) {
         const size_t end = out.find('\n');
