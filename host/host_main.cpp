@@ -102,6 +102,7 @@ SessionSettings SettingsFor(const Options& options) {
   settings.terminals = options.terminals;
   settings.deliver = options.deliver;
   settings.tool_directory = HostDirectory().string();
+  settings.service = options.command == HostCommand::kLive;
   return settings;
 }
 

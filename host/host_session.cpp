@@ -8,6 +8,9 @@
 
 #include "live_notes.h"
 #include "notes.h"
+#ifdef SCROLLWICK_HAVE_LIVE_SERVICE
+#include "live_service.h"
+#endif
 #include "platform/InputServerDevice.h"
 #include "platform/control/Backends.h"
 #include "platform/control/Preferences.h"
@@ -87,10 +90,18 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   platform::desktop::DesktopBackend& actions =
       session->x11_desktop_ ? *session->x11_desktop_
                             : static_cast<platform::desktop::DesktopBackend&>(desktop);
+  platform::usb::Backend* watched = &session->bus_->Backend();
+#ifdef SCROLLWICK_HAVE_LIVE_SERVICE
+  if (live && settings.service) {
+    session->watch_ = std::make_unique<ButtonWatch>(*watched, NodePrefixFor(settings.usb),
+                                                    PermissionFixFor(settings.usb));
+    watched = session->watch_.get();
+  }
+#endif
   // A script's clock is virtual, so its trace is the same on every run; real mice live in real
   // time.
   session->platform_ = std::make_unique<PlatformSetup>(
-      session->boot_->Path(), session->bus_->Backend(), actions, *session->observer_,
+      session->boot_->Path(), *watched, actions, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
   if (session->sink_) platform::SetEventSink(session->sink_.get());
   // The keys held on the X server, when live mode has one; a script's are the script's own.
@@ -107,7 +118,15 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->device_ = std::make_unique<DeviceHost>(
       session->module_->Entry(), [observer] { return observer->RegisteredDevice(); });
   if (live) {
-    session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording());
+#ifdef SCROLLWICK_HAVE_LIVE_SERVICE
+    if (session->watch_) {
+      session->service_ = std::make_unique<LiveService>(
+          *session->watch_, LiveServiceSettings{session->boot_->Path(), settings.service_bus,
+                                                [self] { return self->RereadSettings(); }});
+    }
+#endif
+    session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording(),
+                                               session->service_.get());
   } else {
     session->runner_ =
         std::make_unique<Runner>(*session->bus_->Simulated(), desktop, *session->device_);
@@ -178,6 +197,7 @@ std::optional<std::string> HostSession::Finish() {
   if (writer_) writer_->Close();
   signals_.reset();
   live_.reset();
+  service_.reset();  // its thread ended with the run; nothing of it is left to call
   runner_.reset();
   device_.reset();
   // The device is gone, so nothing delivers or acts any more.
@@ -187,6 +207,7 @@ std::optional<std::string> HostSession::Finish() {
   modifiers_.reset();
   platform_.reset();
   x11_desktop_.reset();
+  watch_.reset();
   bus_.reset();
   observer_.reset();
   capture_.reset();  // what the run printed last is written, then standard output goes back
@@ -240,13 +261,9 @@ void HostSession::Cancel() {
 void HostSession::OnSignal(int signal) {
   if (signal == SIGHUP) {
     // Daemons re-read their configuration on a hang-up; for the add-on that is this notice.
-    const bool reread =
-        live_ ? live_->RereadSettings() : device_->Control(B_MOUSE_ACCELERATION_CHANGED);
-    if (!reread) {
+    if (!RereadSettings()) {
       FlushTrace();
       std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
-    } else if (live_) {
-      live_notes::NoteSettings(boot_->Path(), true);
     }
     return;
   }
@@ -272,6 +289,13 @@ void HostSession::OnDisplayLost(const std::string& why, bool live) {
 std::optional<std::string> HostSession::DisplayLost() const {
   std::lock_guard lock(display_mutex_);
   return display_lost_;
+}
+
+bool HostSession::RereadSettings() {
+  const bool reread =
+      live_ ? live_->RereadSettings() : device_->Control(B_MOUSE_ACCELERATION_CHANGED);
+  if (reread && live_) live_notes::NoteSettings(boot_->Path(), true);
+  return reread;
 }
 
 void HostSession::Abandon() {

@@ -15,6 +15,7 @@
 
 #include "addon_module.h"
 #include "boot_root.h"
+#include "button_watch.h"
 #include "device_host.h"
 #include "host_bus.h"
 #include "live_run.h"
@@ -49,6 +50,10 @@ struct SessionSettings {
   // evdev: take the mice the add-on reads away from the desktop (LiveBusSettings::grab) even
   // when nothing delivers their events; with a sink in use they are taken anyway.
   bool grab = false;
+  // Live mode: the live service on the session bus (live_service.h), on the bus at
+  // `service_bus` if one is given.
+  bool service = false;
+  std::optional<std::string> service_bus;
 };
 
 // What a session has in use, once its `auto` choices are made.
@@ -103,6 +108,9 @@ class HostSession {
   void OnSignal(int signal);
   // From inside the X call that found the server gone, on its thread.
   void OnDisplayLost(const std::string& why, bool live);
+  // SIGHUP's, and the live service's Reload: the add-on re-reads its settings file. False when no
+  // device is loaded.
+  bool RereadSettings();
 
   std::unique_ptr<AddonModule> module_;
   std::unique_ptr<BootRoot> boot_;
@@ -116,14 +124,16 @@ class HostSession {
   // The trace's observer, or with no trace one that only keeps the registered device.
   std::unique_ptr<trace::RegistrationObserver> observer_;
   std::unique_ptr<HostBus> bus_;
+  std::unique_ptr<ButtonWatch> watch_;  // in front of the bus, for the live service
   std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   // Live mode with an X session: the keys held there, for modifiers().
   std::unique_ptr<platform::ModifierSource> modifiers_;
   std::unique_ptr<PlatformSetup> platform_;
   std::unique_ptr<DeviceHost> device_;
-  std::unique_ptr<Runner> runner_;  // a script's, on the simulated bus
-  std::unique_ptr<LiveRun> live_;   // or live mode's
+  std::unique_ptr<Runner> runner_;           // a script's, on the simulated bus
+  std::unique_ptr<LiveRun> live_;            // or live mode's
+  std::unique_ptr<LiveRunWatcher> service_;  // live mode's service, when it is offered
   SessionChoices choices_;
   std::unique_ptr<SignalWatcher> signals_;
 

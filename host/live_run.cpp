@@ -65,6 +65,7 @@ LiveRun::Result LiveRun::Run(const std::function<void()>& started) {
       loaded_ = true;
       RecordSettingsFile();
       Record(script::CallDevice{script::DeviceCall::kLoad});
+      if (watcher_ != nullptr) watcher_->SettingsRead(false);
       // The devices present are offered on this thread, so their plug lines come before "start".
       device_.Start();
       Record(script::CallDevice{script::DeviceCall::kStart});
@@ -73,6 +74,7 @@ LiveRun::Result LiveRun::Run(const std::function<void()>& started) {
     }
   }
   if (result.ok) {
+    if (watcher_ != nullptr) watcher_->Started();
     if (started) started();
     std::unique_lock lock(cancel_mutex_);
     // Ended by a signal only: the mice are real, and a run lasts as long as the user wants.
@@ -81,6 +83,7 @@ LiveRun::Result LiveRun::Run(const std::function<void()>& started) {
   // Its callback takes the lifecycle lock, so it ends outside it.
   watch_.reset();
   if (!result.ok) return result;
+  if (watcher_ != nullptr) watcher_->Stopping();
   std::lock_guard lock(lifecycle_mutex_);
   device_.Stop();
   Record(script::CallDevice{script::DeviceCall::kStop});
@@ -132,6 +135,9 @@ bool LiveRun::FollowPreferences(bool at_start, bool always_acceleration) {
     }
     Record(command);
     device_.Control(notice.code);
+    if (notice.code == B_MOUSE_ACCELERATION_CHANGED && watcher_ != nullptr) {
+      watcher_->SettingsRead(true);
+    }
   }
   {
     std::lock_guard lock(reads_mutex_);

@@ -24,6 +24,21 @@
 #include "preferences_watch.h"
 #include "recording/RecordingBackend.h"
 
+// What follows a live run besides its device (the live service). Started and Stopping come from
+// the run's thread, SettingsRead from whichever thread has the add-on read its settings.
+class LiveRunWatcher {
+ public:
+  virtual ~LiveRunWatcher() = default;
+  // The device is loaded and started.
+  virtual void Started() = 0;
+  // The add-on has just read its settings file, at load (`reread` false) or again; with the run's
+  // lifecycle lock held, so that no other read comes between.
+  virtual void SettingsRead(bool reread) = 0;
+  // The run is about to stop the device; nothing of the watcher's may call into the run after
+  // this returns. Not under the lifecycle lock, so that a call under way can finish.
+  virtual void Stopping() = 0;
+};
+
 class LiveRun {
  public:
   struct Result {
@@ -31,9 +46,10 @@ class LiveRun {
     std::string message;  // why the device could not be loaded
   };
 
-  // `recording` is null when the session is not recorded.
-  LiveRun(DeviceHost& device, platform::usb::RecordingBackend* recording)
-      : device_(device), recording_(recording) {}
+  // `recording` is null when the session is not recorded, `watcher` when nothing follows it.
+  LiveRun(DeviceHost& device, platform::usb::RecordingBackend* recording,
+          LiveRunWatcher* watcher = nullptr)
+      : device_(device), recording_(recording), watcher_(watcher) {}
 
   // Returns once Cancel was called and the device is stopped and destroyed, or at once when the
   // device cannot be loaded. `started`, if given, runs once the device is loaded and started.
@@ -65,6 +81,7 @@ class LiveRun {
 
   DeviceHost& device_;
   platform::usb::RecordingBackend* const recording_;
+  LiveRunWatcher* const watcher_;
 
   // Keeps each lifecycle call and the line that records it together, so that the lines of the
   // run and of a SIGHUP never cross: a re-read recorded after the device's unload would make a

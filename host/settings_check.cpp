@@ -48,21 +48,21 @@ bool RestOfLineIsBlank(std::string_view content, size_t offset) {
   return true;
 }
 
-void AddWarning(Report& report, int line, std::string message) {
-  report.warnings.push_back({line, std::move(message)});
+void AddWarning(Report& report, int line, int button, std::string message) {
+  report.warnings.push_back({line, button, std::move(message)});
 }
 
 void CheckText(Report& report, int index, const SettingsEntrySpan& span, std::string_view content) {
   const Button& button = report.buttons[index];
   if (!span.text_read) {
-    AddWarning(report, 0,
+    AddWarning(report, 0, index,
                fmt::format("button {}: code {} needs a text, but the file ends before it; the "
                            "button has none",
                            index, button.code));
     return;
   }
   if (button.text_line != button.code_line) {
-    AddWarning(report, button.text_line,
+    AddWarning(report, button.text_line, index,
                fmt::format("button {}: code {} on line {} has nothing after it, so its text is "
                            "taken from line {}",
                            index, button.code, button.code_line, button.text_line));
@@ -73,19 +73,19 @@ void CheckText(Report& report, int index, const SettingsEntrySpan& span, std::st
   const bool whole_line = span.text_end > span.text_begin && content[span.text_end - 1] == '\n';
   if (!whole_line && !RestOfLineIsBlank(content, span.text_end)) {
     AddWarning(
-        report, button.text_line,
+        report, button.text_line, index,
         fmt::format("button {}: the text is longer than 2,999 bytes; the rest of the line "
                     "is {}",
                     index, index + 1 < kButtonCount ? "read as the next entry" : "never read"));
   }
   if (!button.text.empty() && button.text.back() == '\r') {
-    AddWarning(report, button.text_line,
+    AddWarning(report, button.text_line, index,
                fmt::format("button {}: the text ends in a carriage return (a CRLF file?), which "
                            "the action keeps",
                            index));
   }
   if (button.code == ACTION_LAUNCH && button.text.rfind("/boot/", 0) != 0) {
-    AddWarning(report, button.text_line,
+    AddWarning(report, button.text_line, index,
                fmt::format("button {}: \"{}\" is not under /boot/, so it is not looked for in the "
                            "boot directory but taken as a path of this machine",
                            index, button.text));
@@ -183,7 +183,7 @@ Report Check(std::string_view content) {
       unread = true;
       if (span.code_begin >= content.size()) {
         AddWarning(
-            report, 0,
+            report, 0, index,
             fmt::format("the file ends after {} entr{}: button {}{} primary mouse "
                         "button{}",
                         index, index == 1 ? "y" : "ies", index,
@@ -191,7 +191,7 @@ Report Check(std::string_view content) {
                         index + 1 < kButtonCount ? "s" : ""));
       } else {
         AddWarning(
-            report, button.code_line,
+            report, button.code_line, index,
             fmt::format("\"{}\" is not a number: button {}{} primary mouse button{}",
                         WordAt(content, span.code_begin), index,
                         index + 1 < kButtonCount ? " and every later one become" : " becomes a",
@@ -200,7 +200,7 @@ Report Check(std::string_view content) {
       continue;
     }
     if (!IsKnownCode(button.code)) {
-      AddWarning(report, button.code_line,
+      AddWarning(report, button.code_line, index,
                  fmt::format("button {}: code {} is no action, so the button does nothing", index,
                              button.code));
     }
@@ -210,7 +210,7 @@ Report Check(std::string_view content) {
   const std::string_view rest = content.substr(std::min(stopped, content.size()));
   const auto first = std::find_if_not(rest.begin(), rest.end(), IsBlank);
   if (!unread && first != rest.end()) {
-    AddWarning(report, LineAt(content, stopped + (first - rest.begin())),
+    AddWarning(report, LineAt(content, stopped + (first - rest.begin())), -1,
                "content after the fifth entry is never read");
   }
   return report;

@@ -23,7 +23,8 @@ struct Button {
 };
 
 struct Warning {
-  int line = 0;  // 0: the file as a whole
+  int line = 0;     // 0: the file as a whole
+  int button = -1;  // the button it is about; -1: none in particular
   std::string message;
 };
 

@@ -2,6 +2,7 @@
 // buttons as the add-on's grammar reads them.
 #include "settings_check.h"
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ TEST_P(SettingsWarningTest, WarnsAboutEachTrapOnItsLine) {
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].first, GetParam().warnings[i].first) << got[i].second;
     EXPECT_THAT(got[i].second, HasSubstr(GetParam().warnings[i].second));
+    // The button a warning is about is the one its message names first, if it names one.
+    std::smatch named;
+    const bool names_one = std::regex_search(got[i].second, named, std::regex("button ([0-4])"));
+    EXPECT_EQ(report.warnings[i].button, names_one ? std::stoi(named[1]) : -1) << got[i].second;
   }
 }
 

@@ -23,6 +23,7 @@ for file in usr/bin/input_server $addon_dir/scrollwick \
     usr/lib/modules-load.d/scrollwick-uinput.conf \
     usr/share/X11/xorg.conf.d/50-scrollwick-virtual-pointer.conf \
     usr/lib/systemd/user/scrollwick-live.service \
+    usr/share/dbus-1/interfaces/org.scrollwick.Live1.xml \
     usr/share/man/man1/input_server.1.gz usr/share/man/man5/scrollwick-settings.5.gz \
     usr/share/man/man1/clr.1.gz usr/share/man/man1/spctrl.1.gz usr/share/doc/scrollwick/copyright \
     usr/share/doc/scrollwick/changelog.gz; do
