@@ -112,16 +112,15 @@ TEST_F(SettingsFileTest, NoFileReadsAsNone) {
   EXPECT_FALSE(opened.exists);
 }
 
-TEST_F(SettingsFileTest, AFailedSaveLeavesNoFileBehind) {
-  fs::create_directories(folder_);
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(SettingsFileTest, ASaveThatCannotBeMadeSaysWhyAndChangesNothing) {
+  // A file where a folder of the path should be: no folder can be made there, by root either.
+  fs::create_directories(scratch_ / "boot/home");
+  WriteFile(scratch_ / "boot/home/config", "not a folder");
   std::string error;
-  const bool saved = WriteSettingsFile(file_, "0\n", std::nullopt, error);
-  fs::permissions(folder_, fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes in a read-only folder";
-  EXPECT_FALSE(saved);
-  EXPECT_THAT(error, HasSubstr(folder_.string()));
-  EXPECT_TRUE(Names(folder_).empty());
+  EXPECT_FALSE(WriteSettingsFile(file_, "0\n", std::nullopt, error));
+  EXPECT_THAT(error, HasSubstr("cannot make the folder " + folder_.string()));
+  EXPECT_EQ(ReadFile(scratch_ / "boot/home/config"), "not a folder");
+  EXPECT_THAT(Names(scratch_ / "boot/home"), ::testing::ElementsAre("config"));
 }
 
 TEST(SettingsLocationTest, TheBootDirectoryOfASettingsFile) {
