@@ -32,6 +32,7 @@ ActionList::ActionList() : Gtk::DropDown(Labels(settings_model::ActionGroups()))
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     auto* group = Gtk::make_managed<Gtk::Label>();
     group->add_css_class("heading");
+    group->add_css_class("dim-label");
     group->set_xalign(0);
     group->set_margin_top(6);
     auto* action = Gtk::make_managed<Gtk::Label>();

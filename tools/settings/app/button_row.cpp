@@ -90,6 +90,12 @@ ButtonRow::ButtonRow(int index)
   add_controller(focus);
 }
 
+void ButtonRow::Clear() {
+  showing_ = true;
+  text_.set_text("");
+  showing_ = false;
+}
+
 void ButtonRow::Show(const settings_model::ButtonState& state,
                      const std::vector<settings_check::Warning>& warnings) {
   showing_ = true;

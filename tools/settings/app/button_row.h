@@ -23,6 +23,8 @@ class ButtonRow : public Gtk::Box {
  public:
   explicit ButtonRow(int index);
 
+  // Forgets the text a text field kept while its action took none: another file is shown.
+  void Clear();
   // Shows the button as the document has it, without telling signal_changed.
   void Show(const settings_model::ButtonState& state,
             const std::vector<settings_check::Warning>& warnings);

@@ -134,7 +134,10 @@ void SettingsWindow::Load(const fs::path& path) {
   }
   link_target_ = opened.link_target;
   const std::optional<fs::path> boot = settings_model::BootDirectoryOf(path_);
-  for (auto& row : rows_) row->SetBootDirectory(boot);
+  for (auto& row : rows_) {
+    row->Clear();
+    row->SetBootDirectory(boot);
+  }
   Refresh();
 }
 
@@ -223,6 +226,7 @@ void SettingsWindow::Save() {
 }
 
 void SettingsWindow::Saved(const std::string& text, const std::string& status) {
+  // The saved file is the one opened now: its bytes are what the next changes keep.
   document_ = settings_model::SettingsDocument::FromText(text);
   link_target_.reset();
   load_error_.clear();
