@@ -4,6 +4,7 @@
 
 #include "action_catalog.h"
 #include "settings_location.h"
+#include "wording.h"
 
 namespace settings_app {
 namespace {
@@ -19,8 +20,7 @@ void SetDescription(Gtk::Widget& widget, const std::string& description) {
 
 // Lines of a message label; the label is hidden when there are none.
 void ShowLines(Gtk::Label& label, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  const std::string text = settings_model::Joined(lines, "\n");
   label.set_text(text);
   label.set_visible(!text.empty());
 }
@@ -33,11 +33,6 @@ Gtk::Label& MessageLabel(Gtk::Label& label, const char* style) {
   label.add_css_class(style);
   label.set_visible(false);
   return label;
-}
-
-std::string Capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
-  return text;
 }
 
 }  // namespace
@@ -116,17 +111,14 @@ void ButtonRow::Show(const settings_model::ButtonState& state,
   ShowLines(notes_, notes);
   std::vector<std::string> lines;
   for (const auto& warning : warnings) {
-    lines.push_back(warning.line > 0 ? fmt::format("Line {}: {}", warning.line, warning.message)
-                                     : Capitalised(warning.message));
+    lines.push_back(settings_model::WarningText(warning));
   }
   ShowLines(warnings_, lines);
 
   std::vector<std::string> said = {settings_model::ActionLabel(value.code)};
   if (!state.problem.empty()) said.push_back(problem_.get_text());
   for (const std::string& line : lines) said.push_back(line);
-  std::string description;
-  for (const std::string& part : said) description += (description.empty() ? "" : ". ") + part;
-  SetDescription(actions_, description);
+  SetDescription(actions_, settings_model::Joined(said, ". "));
 }
 
 void ButtonRow::ShowTextField(int32 code) {

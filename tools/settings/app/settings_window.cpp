@@ -5,6 +5,7 @@
 #include "action_catalog.h"
 #include "settings_file_io.h"
 #include "settings_location.h"
+#include "wording.h"
 
 namespace fs = std::filesystem;
 
@@ -41,11 +42,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 bool FitsAString(const std::string& text) {
   return text.find('\0') == std::string::npos &&
          g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-}
-
-std::string Capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
-  return text;
 }
 
 }  // namespace
@@ -157,14 +153,12 @@ void SettingsWindow::Refresh() {
   file_label_.set_text(where + "\n" + WhereItGoes());
 
   std::vector<std::string> lines;
-  if (!load_error_.empty()) lines.push_back(Capitalised(load_error_) + ".");
+  if (!load_error_.empty()) lines.push_back(settings_model::Capitalised(load_error_) + ".");
   for (const std::string& note : document_.FileNotes()) lines.push_back(note);
   for (const auto& warning : document_.FileWarnings()) {
-    lines.push_back(warning.line > 0 ? fmt::format("Line {}: {}", warning.line, warning.message)
-                                     : Capitalised(warning.message));
+    lines.push_back(settings_model::WarningText(warning));
   }
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  const std::string text = settings_model::Joined(lines, "\n");
   file_messages_.set_text(text);
   file_messages_.set_visible(!text.empty());
 

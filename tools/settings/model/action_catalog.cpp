@@ -1,9 +1,8 @@
 #include "action_catalog.h"
 
-#include <cctype>
-
 #include "intelliDriver/action_codes.h"
 #include "settings_check.h"
+#include "wording.h"
 
 namespace settings_model {
 
@@ -32,10 +31,7 @@ const std::vector<ActionGroup>& ActionGroups() {
 
 std::string ActionLabel(int32 code) {
   // The checker's words, so that the application and `input_server check` say the same.
-  std::string words = settings_check::ActionWords(code);
-  if (!words.empty())
-    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
-  return words;
+  return Capitalised(settings_check::ActionWords(code));
 }
 
 TextKind TextKindOf(int32 code) {
