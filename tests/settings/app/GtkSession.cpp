@@ -52,9 +52,11 @@ void GtkSession::SetUp() {
            {"XDG_DATA_HOME", (folder / "data").string()},
            {"XDG_CACHE_HOME", (folder / "cache").string()},
            {"GSETTINGS_BACKEND", "memory"},
-           // Software rendering the same on every machine, and no accessibility bus: GTK keeps
-           // what screen readers get for the tests to look at.
+           // Software rendering the same on every machine, with no GL driver loaded at all,
+           // and no accessibility bus: GTK keeps what screen readers get for the tests to look
+           // at.
            {"GSK_RENDERER", "cairo"},
+           {"GDK_DEBUG", "gl-disable"},
            {"GTK_A11Y", "test"},
            {"NO_AT_BRIDGE", "1"},
            {"GTK_THEME", "Adwaita"},
