@@ -13,7 +13,7 @@ packages=(
   libsystemd-dev dbus dbus-session-bus-common
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils
-  libgtkmm-4.0-dev desktop-file-utils
+  libgtkmm-4.0-dev librsvg2-common desktop-file-utils
 )
 
 missing=()
