@@ -287,13 +287,13 @@ TEST_F(SettingsAppTest, EveryControlIsReachedWithTabAndNamedForScreenReaders) {
     auto* part = GTK_ACCESSIBLE(Widget<Gtk::Widget>("part-" + std::to_string(index)).gobj());
     char* label =
         gtk_test_accessible_check_property(part, GTK_ACCESSIBLE_PROPERTY_LABEL, names[index]);
-    EXPECT_EQ(label, nullptr) << "part " << index << " is called " << label;
+    EXPECT_EQ(label, nullptr) << "the drawing's button " << index << " is called " << label;
     g_free(label);
   }
   char* description = gtk_test_accessible_check_property(
       GTK_ACCESSIBLE(Widget<Gtk::Widget>("part-2").gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
       "Type the text; 1 warning");
-  EXPECT_EQ(description, nullptr) << "part 2 is described as " << description;
+  EXPECT_EQ(description, nullptr) << "the drawing's button 2 is described as " << description;
   g_free(description);
 
   // Alt+3 goes to button 3's action list: its row's name carries the mnemonic.

@@ -146,6 +146,7 @@ void ButtonRow::Changed() {
 
 void ButtonRow::ChooseFile() {
   Gtk::Window* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (window == nullptr) return;
   chooser_ =
       Gtk::FileChooserNative::create(fmt::format("File for {} to launch", ButtonName(index_)),
                                      *window, Gtk::FileChooser::Action::OPEN, "_Choose", "_Cancel");
