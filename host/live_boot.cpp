@@ -1,7 +1,6 @@
 #include "live_boot.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -30,20 +29,6 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
-
-std::optional<fs::path> DefaultLiveBoot() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && fs::path(data_home).is_absolute()) {
-    return fs::path(data_home) / "scrollwick/boot";
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return fs::path(home) / ".local/share/scrollwick/boot";
-}
-
-fs::path SettingsFileIn(const fs::path& boot) {
-  return boot / "home/config/settings/intelliMouse";
-}
 
 bool PrepareLiveBoot(const fs::path& boot, std::string& error) {
   std::error_code failure;

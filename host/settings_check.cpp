@@ -173,6 +173,7 @@ Report Check(std::string_view content) {
     button.code_read = span.code_read;
     button.code_line = span.code_begin < content.size() ? LineAt(content, span.code_begin) : 0;
     button.takes_text = TakesArgument(button.code);
+    button.span = span;
     if (span.text_read) {
       button.text = buttons.arguments[index].data();
       button.text_line = LineAt(content, span.text_begin);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "intelliDriver/action_codes.h"
+#include "intelliDriver/settings_grammar.h"
 #include "platform/SupportDefs.h"
 
 namespace settings_check {
@@ -20,6 +21,8 @@ struct Button {
   bool takes_text = false;
   std::string text;   // as the action gets it
   int text_line = 0;  // the text's first line; 0 when none was read
+  // The entry's bytes in the file, for an editor that rewrites this entry alone.
+  SettingsEntrySpan span;
 };
 
 struct Warning {

@@ -23,6 +23,8 @@ packages=(
   # systemd-analyze checks the user unit; it looks up the unit's manual pages with man and its
   # ExecReload's /bin/kill.
   systemd man-db procps
+  # The settings application (gtkmm 4), its icon and its desktop entry's check.
+    libgtkmm-4.0-dev librsvg2-common desktop-file-utils
 )
 
 missing=()

@@ -192,6 +192,8 @@ def main():
                             left_out.append(f"{name}: {command} (not run by CI)")
                     elif first in ("cmake", "ctest", "cpack") or command.startswith("(cd build"):
                         left_out.append(f"{name}: {command} (what scripts/test.sh runs)")
+                    elif "scrollwick-settings" in first:
+                        left_out.append(f"{name}: {command} (a window: tests/settings drive it)")
                     elif "input_server" in command:
                         if "--deliver uinput" in command:
                             left_out.append(f"{name}: {command} (needs a real /dev/uinput)")

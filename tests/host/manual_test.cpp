@@ -88,8 +88,8 @@ TEST_P(ManualExamplesTest, RenderAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualExamplesTest,
-                         ::testing::Values("input_server.1", "scrollwick-settings.5", "clr.1",
-                                           "spctrl.1"),
+                         ::testing::Values("input_server.1", "scrollwick-settings.5",
+                                           "scrollwick-settings.1", "clr.1", "spctrl.1"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
