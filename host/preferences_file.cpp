@@ -62,6 +62,26 @@ std::optional<std::string> ValueProblem(platform::Preference which, std::string_
   return std::nullopt;
 }
 
+void ParseFollow(std::string_view word, int number, ParsedFile& file) {
+  FollowGiven& follow = file.follow;
+  if (follow.kind != Given::Kind::kAbsent) {
+    file.problems.push_back({number, fmt::format("{} is given on line {} too; this line counts",
+                                                 kFollowName, follow.line)});
+  }
+  follow.line = number;
+  if (const std::optional<Follow> named = FollowNamed(word)) {
+    follow.kind = Given::Kind::kValue;
+    follow.value = *named;
+    return;
+  }
+  follow.kind = Given::Kind::kUnreadable;
+  file.problems.push_back(
+      {number, word.empty() ? fmt::format("{} has no value; the choice before stays", kFollowName)
+                            : fmt::format("{}: \"{}\" is not one of none, auto, gnome, kde and "
+                                          "x11; the choice before stays",
+                                          kFollowName, Shown(word))});
+}
+
 void ParseLine(std::string_view line, int number, ParsedFile& file) {
   line = Trim(line.substr(0, line.find('#')));
   if (line.empty()) return;
@@ -72,11 +92,15 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
     return;
   }
   const std::string_view name = Trim(line.substr(0, equals));
+  if (name == kFollowName) {
+    ParseFollow(Trim(line.substr(equals + 1)), number, file);
+    return;
+  }
   const std::optional<platform::Preference> which = PreferenceNamed(name);
   if (!which) {
     file.problems.push_back(
-        {number, fmt::format("unknown name \"{}\" (the names are mouse_speed, mouse_acceleration "
-                             "and click_speed); the line is ignored",
+        {number, fmt::format("unknown name \"{}\" (the names are mouse_speed, mouse_acceleration, "
+                             "click_speed and follow); the line is ignored",
                              Shown(name))});
     return;
   }
