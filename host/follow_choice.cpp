@@ -71,18 +71,16 @@ FollowResolved ResolveFollow(Follow asked, const Environment& environment, bool 
       list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
     }
   }
+  const std::string desktops =
+      current == nullptr
+          ? std::string("XDG_CURRENT_DESKTOP is unset")
+          : fmt::format("XDG_CURRENT_DESKTOP ({}) names neither GNOME nor KDE", current);
   const char* display = environment("DISPLAY");
-  if (have_x11 && display != nullptr && *display != '\0') {
-    return {Follow::kX11, fmt::format("DISPLAY is {}{}", display,
-                                      current == nullptr ? " and XDG_CURRENT_DESKTOP is unset"
-                                                         : " and XDG_CURRENT_DESKTOP names no "
-                                                           "desktop with settings to follow")};
+  if (!have_x11) return {Follow::kNone, desktops + " and this host was built without X11"};
+  if (display == nullptr || *display == '\0') {
+    return {Follow::kNone, desktops + " and DISPLAY is unset"};
   }
-  return {Follow::kNone, current == nullptr
-                             ? std::string("XDG_CURRENT_DESKTOP and DISPLAY are unset")
-                             : fmt::format("XDG_CURRENT_DESKTOP is {}, no desktop with settings to "
-                                           "follow, and no DISPLAY",
-                                           current)};
+  return {Follow::kX11, fmt::format("{} and DISPLAY is {}", desktops, display)};
 }
 
 FollowResolved ResolveFollow(Follow asked) {
