@@ -152,7 +152,8 @@ TEST(PreferencesCheckTest, ADesktopWithoutItsSchemaIsANoteAndTheDefaultsStay) {
                                     "mouse_speed         65536  (the default)\n"));
   EXPECT_THAT(result.out,
               HasSubstr("note: gsettings cannot read org.gnome.desktop.peripherals.mouse "
-                        "(No such schema"));
+                        "(No schemas installed): GNOME's schemas are in "
+                        "gsettings-desktop-schemas\n"));
 }
 
 }  // namespace
