@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxtst-dev libxres-dev xvfb openbox
   libevdev-dev libxkbcommon-dev xkb-data
   libsystemd-dev dbus dbus-session-bus-common
+  libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils
 )
