@@ -8,17 +8,10 @@
 #include "bounded_child.h"
 #include "config_folder.h"
 #include "desktop_mapping.h"
+#include "text_words.h"
 
 namespace preferences {
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // The value gsettings printed for `key` in the schema, as GVariant text.
 std::optional<std::string_view> ValueOf(std::string_view listing, std::string_view key) {
@@ -26,18 +19,10 @@ std::optional<std::string_view> ValueOf(std::string_view listing, std::string_vi
   for (size_t start = 0; start < listing.size();) {
     const size_t end = std::min(listing.find('\n', start), listing.size());
     const std::string_view line = listing.substr(start, end - start);
-    if (line.starts_with(prefix)) return Trim(line.substr(prefix.size()));
+    if (line.starts_with(prefix)) return TrimBlanks(line.substr(prefix.size()));
     start = end + 1;
   }
   return std::nullopt;
-}
-
-template <typename Number>
-std::optional<Number> NumberOf(std::string_view text) {
-  Number number{};
-  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (failure != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-  return number;
 }
 
 std::string Origin(std::string_view key, std::string_view value) {
@@ -59,7 +44,7 @@ std::string Unusable(std::string_view key, std::string_view value, std::string_v
 DesktopReading GnomeReadingFrom(std::string_view listing) {
   DesktopReading reading;
   if (const std::optional<std::string_view> speed = ValueOf(listing, "speed")) {
-    if (const std::optional<double> number = NumberOf<double>(*speed)) {
+    if (const std::optional<double> number = WholeNumber<double>(*speed)) {
       reading.For(platform::Preference::kMouseSpeed) =
           DesktopValue{MouseSpeedForPointerSpeed(*number), Origin("speed", *speed)};
     } else {
@@ -79,7 +64,7 @@ DesktopReading GnomeReadingFrom(std::string_view listing) {
     reading.notes.push_back(Missing("accel-profile", "mouse_acceleration", " (before GNOME 3.20)"));
   }
   if (const std::optional<std::string_view> time = ValueOf(listing, "double-click")) {
-    if (const std::optional<int64> milliseconds = NumberOf<int64>(*time)) {
+    if (const std::optional<int64> milliseconds = WholeNumber<int64>(*time)) {
       reading.For(platform::Preference::kClickSpeed) =
           DesktopValue{ClickSpeedForMilliseconds(*milliseconds), Origin("double-click", *time)};
     } else {
@@ -99,8 +84,8 @@ DesktopReading ReadGnomeSettings() {
     case ChildRun::Outcome::kExited:
       if (run.exit_status == 0) return GnomeReadingFrom(run.out);
       {
-        const std::string_view said =
-            Trim(std::string_view(run.err).substr(0, std::min(run.err.find('\n'), run.err.size())));
+        const std::string_view said = TrimBlanks(
+            std::string_view(run.err).substr(0, std::min(run.err.find('\n'), run.err.size())));
         reading.notes.push_back(fmt::format(
             "gsettings cannot read {} ({}): GNOME's schemas are in gsettings-desktop-schemas",
             kGnomeMouseSchema,

@@ -9,19 +9,13 @@
 #include "config_folder.h"
 #include "desktop_mapping.h"
 #include "preferences_file.h"
+#include "text_words.h"
 
 namespace preferences {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
 constexpr double kDefaultPointerSpeed = 0;
 constexpr int64 kDefaultDoubleClick = 400;
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // The key a line's left side names, without its flags; none for a localised key.
 std::optional<std::string_view> KeyName(std::string_view left) {
@@ -32,7 +26,7 @@ std::optional<std::string_view> KeyName(std::string_view left) {
     if (!rest.starts_with("[$") || close == std::string_view::npos) return std::nullopt;
     rest = rest.substr(close + 1);
   }
-  return Trim(left.substr(0, bracket));
+  return TrimBlanks(left.substr(0, bracket));
 }
 
 std::optional<bool> BoolOf(std::string_view text) {
@@ -42,14 +36,6 @@ std::optional<bool> BoolOf(std::string_view text) {
   if (lower == "true" || lower == "on" || lower == "yes" || lower == "1") return true;
   if (lower == "false" || lower == "off" || lower == "no" || lower == "0") return false;
   return std::nullopt;
-}
-
-template <typename Number>
-std::optional<Number> NumberOf(std::string_view text) {
-  Number number{};
-  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (failure != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-  return number;
 }
 
 struct Key {
@@ -118,7 +104,7 @@ std::optional<std::string> KConfigValue(std::string_view text, std::string_view 
   std::optional<std::string> found;
   for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = Trim(text.substr(start, end - start));
+    const std::string_view line = TrimBlanks(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line.starts_with('#')) continue;
     if (line.starts_with('[')) {
@@ -127,8 +113,8 @@ std::optional<std::string> KConfigValue(std::string_view text, std::string_view 
     }
     const size_t equals = line.find('=');
     if (!in_group || equals == std::string_view::npos) continue;
-    const std::optional<std::string_view> name = KeyName(Trim(line.substr(0, equals)));
-    if (name && *name == key) found = std::string(Trim(line.substr(equals + 1)));
+    const std::optional<std::string_view> name = KeyName(TrimBlanks(line.substr(0, equals)));
+    if (name && *name == key) found = std::string(TrimBlanks(line.substr(equals + 1)));
   }
   return found;
 }
@@ -137,13 +123,13 @@ DesktopReading KdeReadingFrom(const std::optional<std::string>& kcminputrc,
                               const std::optional<std::string>& kdeglobals) {
   DesktopReading reading;
   FollowKey(reading, kcminputrc, {kKdeMouseFile, "Mouse", "XLbInptPointerAcceleration"},
-            platform::Preference::kMouseSpeed, kDefaultPointerSpeed, "0", NumberOf<double>,
+            platform::Preference::kMouseSpeed, kDefaultPointerSpeed, "0", WholeNumber<double>,
             MouseSpeedForPointerSpeed);
   FollowKey(reading, kcminputrc, {kKdeMouseFile, "Mouse", "XLbInptAccelProfileFlat"},
             platform::Preference::kMouseAcceleration, false, "false", BoolOf,
             AccelerationForProfile);
   FollowKey(reading, kdeglobals, {kKdeGlobalsFile, "KDE", "DoubleClickInterval"},
-            platform::Preference::kClickSpeed, kDefaultDoubleClick, "400", NumberOf<int64>,
+            platform::Preference::kClickSpeed, kDefaultDoubleClick, "400", WholeNumber<int64>,
             ClickSpeedForMilliseconds);
   return reading;
 }

@@ -13,21 +13,13 @@
 
 #include "platform/control/BootDirectory.h"
 #include "platform/control/BootPaths.h"
+#include "text_words.h"
 
 namespace preferences {
 namespace {
 
 size_t IndexOf(platform::Preference which) {
   return static_cast<size_t>(which);
-}
-
-constexpr std::string_view kBlanks = " \t\r\v\f";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
 }
 
 std::optional<platform::Preference> PreferenceNamed(std::string_view name) {
@@ -83,7 +75,7 @@ void ParseFollow(std::string_view word, int number, ParsedFile& file) {
 }
 
 void ParseLine(std::string_view line, int number, ParsedFile& file) {
-  line = Trim(line.substr(0, line.find('#')));
+  line = TrimBlanks(line.substr(0, line.find('#')));
   if (line.empty()) return;
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) {
@@ -91,9 +83,9 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
         {number, fmt::format("\"{}\" is not a \"name = value\" line; it is ignored", Shown(line))});
     return;
   }
-  const std::string_view name = Trim(line.substr(0, equals));
+  const std::string_view name = TrimBlanks(line.substr(0, equals));
   if (name == kFollowName) {
-    ParseFollow(Trim(line.substr(equals + 1)), number, file);
+    ParseFollow(TrimBlanks(line.substr(equals + 1)), number, file);
     return;
   }
   const std::optional<platform::Preference> which = PreferenceNamed(name);
@@ -112,7 +104,7 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
   given.line = number;
   int64 value = 0;
   if (std::optional<std::string> problem =
-          ValueProblem(*which, Trim(line.substr(equals + 1)), value)) {
+          ValueProblem(*which, TrimBlanks(line.substr(equals + 1)), value)) {
     given.kind = Given::Kind::kUnreadable;
     file.problems.push_back({number, std::move(*problem)});
   } else {
