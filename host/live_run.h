@@ -9,6 +9,9 @@
 // the load, so the add-on finds them when it is created, and again whenever the file changes
 // (a watch of the run's own follows it) or SIGHUP asks. Each value that changed is set and
 // announced to the add-on with its Control notice, and recorded as a `pref` and a `control` line.
+// When the file's `follow` names a desktop, a follower of the run's own (desktop_follower.h)
+// gives the values the file leaves out, and each change of the desktop's settings is told the
+// same way; the follower is made again whenever the file's choice changes.
 #pragma once
 
 #include <chrono>
@@ -16,9 +19,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "desktop_follower.h"
 #include "device_host.h"
 #include "preference_updates.h"
 #include "preferences_watch.h"
@@ -63,6 +69,9 @@ class LiveRun {
   // Until the preferences file has been read `count` times in all (at the start, on each change
   // and each SIGHUP) and the add-on told what changed; false if that took longer than `limit`.
   bool WaitPreferencesRead(unsigned count, std::chrono::milliseconds limit);
+  // Until the add-on has been told `value` for `which` (from the file or the desktop); false if
+  // that took longer than `limit`.
+  bool WaitTold(platform::Preference which, int64 value, std::chrono::milliseconds limit);
 
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -72,12 +81,23 @@ class LiveRun {
   void Record(const script::Command& command);
   void RecordSettingsFile();
 
-  // Under lifecycle_mutex_: reads the preferences file and tells the add-on what changed; before
-  // the load the values are only set, for the add-on to find. True when the add-on was sent the
-  // acceleration notice, on which it re-reads its settings file.
-  bool FollowPreferences(bool at_start, bool always_acceleration);
+  enum class Occasion { kStart, kFileChanged, kHangUp };
+  // Under lifecycle_mutex_: reads the preferences file (and on a hang-up the followed desktop's
+  // settings) and tells the add-on what changed; before the load the values are only set, for the
+  // add-on to find. True when the add-on was sent the acceleration notice, on which it re-reads
+  // its settings file. A follower the file no longer asks for is handed to `retired`, for the
+  // caller to end once it has let go of the lock (its callback takes it).
+  bool FollowPreferences(Occasion occasion, std::unique_ptr<DesktopFollower>& retired);
+  // Under lifecycle_mutex_: follows `asked` from now on; returns the follower before.
+  std::unique_ptr<DesktopFollower> ChangeFollow(preferences::Follow asked);
+  // Under lifecycle_mutex_: says the reading's notes that were not said before.
+  void NoteReading(const preferences::DesktopReading& reading);
+  // Under lifecycle_mutex_: sets and announces what the update changed, and counts the read.
+  bool Tell(const preferences::Update& update, bool at_start, bool file_missing);
   // On the watch's thread.
   void PreferencesChanged(const std::string& gone);
+  // On a follower's thread; a reading of a follower that was replaced since is dropped.
+  void DesktopChanged(unsigned generation, preferences::DesktopReading reading);
 
   DeviceHost& device_;
   platform::usb::RecordingBackend* const recording_;
@@ -89,10 +109,21 @@ class LiveRun {
   std::mutex lifecycle_mutex_;
   bool loaded_ = false;
   preferences::Values told_ = preferences::Defaults();  // what the add-on was told
+  // The file as last read, its problems said already: what a desktop's change is combined with.
+  preferences::ParsedFile file_;
+  preferences::Follow follow_ = preferences::Follow::kNone;     // as the file asks for it
+  preferences::Follow following_ = preferences::Follow::kNone;  // the desktop `follow_` came to
+  // Ended outside lifecycle_mutex_, as the watch is: its callback takes that lock.
+  std::unique_ptr<DesktopFollower> follower_;
+  unsigned follower_generation_ = 0;
+  std::optional<preferences::DesktopReading> desktop_;  // the follower's latest reading
+  std::vector<std::string> desktop_notes_;              // that reading's notes, said once
+  bool following_ended_ = false;                        // the run is ending: no new follower
 
   std::mutex reads_mutex_;
   std::condition_variable reads_changed_;
   unsigned reads_ = 0;
+  preferences::Values told_after_read_ = preferences::Defaults();  // told_, for WaitTold
 
   // Made and ended by Run alone, never under lifecycle_mutex_: its callback takes that lock.
   std::unique_ptr<PreferencesWatch> watch_;

@@ -15,6 +15,7 @@ std::string Valued(platform::Preference which, int64 value) {
 }  // namespace
 
 std::string Origin(const preferences::Told& told, const std::string& shown_path) {
+  if (!told.desktop.empty()) return told.desktop;
   return told.line == 0 ? std::string("the default") : fmt::format("{}:{}", shown_path, told.line);
 }
 

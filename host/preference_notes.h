@@ -14,7 +14,7 @@ namespace preference_notes {
 void NoteUpdate(const preferences::Update& update, const preferences::FileRead& read,
                 const std::string& shown_path, bool at_start);
 
-// Where a value came from: "the default" or "PATH:LINE".
+// Where a value came from: "the default", "PATH:LINE" or the desktop's setting.
 std::string Origin(const preferences::Told& told, const std::string& shown_path);
 
 }  // namespace preference_notes

@@ -35,25 +35,22 @@ Told& ToldFor(Values& values, platform::Preference which) {
   return values[static_cast<size_t>(which)];
 }
 
-// What the file makes of each value, before comparing with what the add-on was told.
-Values Read(const Values& previous, const FileRead& read, std::vector<Problem>& problems) {
-  if (read.kind == FileRead::Kind::kMissing) return Defaults();
-  if (read.kind == FileRead::Kind::kUnreadable) {
-    problems.push_back(
-        {0, fmt::format("cannot be read ({}); every value stays as it was", read.error)});
-    return previous;
-  }
-  ParsedFile parsed = Parse(read.text);
-  problems = std::move(parsed.problems);
+// What the file and the desktop make of each value, before comparing with what the add-on was
+// told.
+Values Compose(const Values& previous, const ParsedFile& file, const DesktopReading* desktop) {
   Values values = previous;
   for (const platform::Preference which : kReportOrder) {
-    const Given& given = GivenFor(parsed, which);
+    const Given& given = GivenFor(file, which);
     switch (given.kind) {
       case Given::Kind::kAbsent:
-        ToldFor(values, which) = {DefaultOf(which), 0};
+        if (desktop != nullptr && desktop->For(which)) {
+          ToldFor(values, which) = {desktop->For(which)->value, 0, desktop->For(which)->origin};
+        } else {
+          ToldFor(values, which) = {DefaultOf(which), 0, ""};
+        }
         break;
       case Given::Kind::kValue:
-        ToldFor(values, which) = {given.value, given.line};
+        ToldFor(values, which) = {given.value, given.line, ""};
         break;
       case Given::Kind::kUnreadable:
         break;
@@ -66,7 +63,8 @@ Values Read(const Values& previous, const FileRead& read, std::vector<Problem>& 
 
 Values Defaults() {
   Values values;
-  for (const platform::Preference which : kReportOrder) ToldFor(values, which) = {DefaultOf(which)};
+  for (const platform::Preference which : kReportOrder)
+    ToldFor(values, which) = {DefaultOf(which), 0, ""};
   return values;
 }
 
@@ -81,9 +79,29 @@ const Told& ToldFor(const Values& values, platform::Preference which) {
   return values[static_cast<size_t>(which)];
 }
 
-Update Apply(const Values& previous, const FileRead& read, bool always_acceleration) {
+ParsedFile LayerOf(const FileRead& read) {
+  switch (read.kind) {
+    case FileRead::Kind::kMissing:
+      return {};
+    case FileRead::Kind::kUnreadable: {
+      ParsedFile kept;
+      for (Given& given : kept.given) given.kind = Given::Kind::kUnreadable;
+      kept.follow.kind = Given::Kind::kUnreadable;
+      kept.problems.push_back(
+          {0, fmt::format("cannot be read ({}); every value stays as it was", read.error)});
+      return kept;
+    }
+    case FileRead::Kind::kRead:
+      break;
+  }
+  return Parse(read.text);
+}
+
+Update Apply(const Values& previous, const ParsedFile& file, const DesktopReading* desktop,
+             bool always_acceleration) {
   Update update;
-  update.values = Read(previous, read, update.problems);
+  update.values = Compose(previous, file, desktop);
+  update.problems = file.problems;
   bool acceleration_told = false;
   for (const platform::Preference which : kReportOrder) {
     const Told& now = ToldFor(update.values, which);
@@ -98,6 +116,10 @@ Update Apply(const Values& previous, const FileRead& read, bool always_accelerat
     update.commands.emplace_back(script::ControlDevice{B_MOUSE_ACCELERATION_CHANGED});
   }
   return update;
+}
+
+Update Apply(const Values& previous, const FileRead& read, bool always_acceleration) {
+  return Apply(previous, LayerOf(read), nullptr, always_acceleration);
 }
 
 }  // namespace preferences

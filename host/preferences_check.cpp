@@ -1,24 +1,55 @@
 #include "preferences_check.h"
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "desktop_follower.h"
 #include "preference_updates.h"
 
 namespace preferences_check {
 namespace {
 
-std::string Placement(const preferences::Given& given) {
+std::string Placement(const preferences::Given& given, const preferences::Told& told) {
   switch (given.kind) {
     case preferences::Given::Kind::kAbsent:
-      return "(the default)";
+      return told.desktop.empty() ? "(the default)" : fmt::format("({})", told.desktop);
     case preferences::Given::Kind::kValue:
       return fmt::format("(line {})", given.line);
     case preferences::Given::Kind::kUnreadable:
       break;
   }
   return fmt::format("(line {} cannot be used: the default)", given.line);
+}
+
+// The follow line, and what the desktop it comes to gives now.
+std::optional<preferences::DesktopReading> FollowLine(const preferences::FollowGiven& follow,
+                                                      std::string& line) {
+  const char* const name = preferences::FollowName(follow.value);
+  switch (follow.kind) {
+    case preferences::Given::Kind::kAbsent:
+      line =
+          fmt::format("{:<19} none  (the default: nothing is followed)", preferences::kFollowName);
+      return std::nullopt;
+    case preferences::Given::Kind::kUnreadable:
+      line = fmt::format("{:<19} none  (line {} cannot be used: the default)",
+                         preferences::kFollowName, follow.line);
+      return std::nullopt;
+    case preferences::Given::Kind::kValue:
+      break;
+  }
+  line = fmt::format("{:<19} {}  (line {})", preferences::kFollowName, name, follow.line);
+  if (follow.value == preferences::Follow::kNone) return std::nullopt;
+  const preferences::FollowResolved resolved = preferences::ResolveFollow(follow.value);
+  const std::string why = resolved.why.empty() ? "" : fmt::format(", as {}", resolved.why);
+  if (resolved.desktop == preferences::Follow::kNone) {
+    line += fmt::format(": no desktop to follow{}", why);
+    return std::nullopt;
+  }
+  line += fmt::format(": {}{}", preferences::DesktopName(resolved.desktop), why);
+  return ReadDesktop(resolved.desktop);
 }
 
 }  // namespace
@@ -33,18 +64,26 @@ int Check(const std::string& shown, const preferences::FileRead& read, bool miss
   }
   const preferences::ParsedFile parsed =
       missing ? preferences::ParsedFile{} : preferences::Parse(read.text);
-  // What live mode starts with: the defaults, and the file's values over them.
+  std::string follow_line;
+  const std::optional<preferences::DesktopReading> desktop = FollowLine(parsed.follow, follow_line);
+  // What live mode starts with: the defaults, the desktop's values over them, and the file's.
   const preferences::Values values =
-      preferences::Apply(preferences::Defaults(), read, false).values;
+      preferences::Apply(preferences::Defaults(), preferences::LayerOf(read),
+                         desktop ? &*desktop : nullptr, false)
+          .values;
   if (verbosity != Verbosity::kQuiet) {
     out << shown << '\n';
     if (missing) out << "no such file: every preference is its default\n";
+    out << follow_line << '\n';
     for (const platform::Preference which : preferences::kReportOrder) {
       const std::string unit = preferences::UnitOf(which);
-      const std::string value = fmt::format("{}{}", preferences::ToldFor(values, which).value,
-                                            unit.empty() ? "" : " " + unit);
+      const preferences::Told& told = preferences::ToldFor(values, which);
+      const std::string value = fmt::format("{}{}", told.value, unit.empty() ? "" : " " + unit);
       out << fmt::format("{:<19} {}  {}\n", preferences::NameOf(which), value,
-                         Placement(preferences::GivenFor(parsed, which)));
+                         Placement(preferences::GivenFor(parsed, which), told));
+    }
+    for (const std::string& note : desktop ? desktop->notes : std::vector<std::string>{}) {
+      out << "note: " << note << '\n';
     }
   }
   for (const preferences::Problem& problem : parsed.problems) {

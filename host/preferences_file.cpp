@@ -13,21 +13,13 @@
 
 #include "platform/control/BootDirectory.h"
 #include "platform/control/BootPaths.h"
+#include "text_words.h"
 
 namespace preferences {
 namespace {
 
 size_t IndexOf(platform::Preference which) {
   return static_cast<size_t>(which);
-}
-
-constexpr std::string_view kBlanks = " \t\r\v\f";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
 }
 
 std::optional<platform::Preference> PreferenceNamed(std::string_view name) {
@@ -62,8 +54,28 @@ std::optional<std::string> ValueProblem(platform::Preference which, std::string_
   return std::nullopt;
 }
 
+void ParseFollow(std::string_view word, int number, ParsedFile& file) {
+  FollowGiven& follow = file.follow;
+  if (follow.kind != Given::Kind::kAbsent) {
+    file.problems.push_back({number, fmt::format("{} is given on line {} too; this line counts",
+                                                 kFollowName, follow.line)});
+  }
+  follow.line = number;
+  if (const std::optional<Follow> named = FollowNamed(word)) {
+    follow.kind = Given::Kind::kValue;
+    follow.value = *named;
+    return;
+  }
+  follow.kind = Given::Kind::kUnreadable;
+  file.problems.push_back(
+      {number, word.empty() ? fmt::format("{} has no value; the choice before stays", kFollowName)
+                            : fmt::format("{}: \"{}\" is not one of none, auto, gnome, kde and "
+                                          "x11; the choice before stays",
+                                          kFollowName, Shown(word))});
+}
+
 void ParseLine(std::string_view line, int number, ParsedFile& file) {
-  line = Trim(line.substr(0, line.find('#')));
+  line = TrimBlanks(line.substr(0, line.find('#')));
   if (line.empty()) return;
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) {
@@ -71,12 +83,16 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
         {number, fmt::format("\"{}\" is not a \"name = value\" line; it is ignored", Shown(line))});
     return;
   }
-  const std::string_view name = Trim(line.substr(0, equals));
+  const std::string_view name = TrimBlanks(line.substr(0, equals));
+  if (name == kFollowName) {
+    ParseFollow(TrimBlanks(line.substr(equals + 1)), number, file);
+    return;
+  }
   const std::optional<platform::Preference> which = PreferenceNamed(name);
   if (!which) {
     file.problems.push_back(
-        {number, fmt::format("unknown name \"{}\" (the names are mouse_speed, mouse_acceleration "
-                             "and click_speed); the line is ignored",
+        {number, fmt::format("unknown name \"{}\" (the names are mouse_speed, mouse_acceleration, "
+                             "click_speed and follow); the line is ignored",
                              Shown(name))});
     return;
   }
@@ -88,7 +104,7 @@ void ParseLine(std::string_view line, int number, ParsedFile& file) {
   given.line = number;
   int64 value = 0;
   if (std::optional<std::string> problem =
-          ValueProblem(*which, Trim(line.substr(equals + 1)), value)) {
+          ValueProblem(*which, TrimBlanks(line.substr(equals + 1)), value)) {
     given.kind = Given::Kind::kUnreadable;
     file.problems.push_back({number, std::move(*problem)});
   } else {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "follow_choice.h"
 #include "platform/SupportDefs.h"
 #include "platform/control/Preferences.h"
 
@@ -41,6 +42,8 @@ Range RangeOf(platform::Preference which);
 // The unit, for messages: "microseconds" for the click speed, empty for the others.
 const char* UnitOf(platform::Preference which);
 
+inline constexpr const char* kFollowName = "follow";
+
 // One preference as the file left it.
 struct Given {
   enum class Kind {
@@ -53,6 +56,13 @@ struct Given {
   int line = 0;  // where it was given (the last line that named it); 0 when absent
 };
 
+// The file's `follow` line: which desktop's settings give the values the file leaves out.
+struct FollowGiven {
+  Given::Kind kind = Given::Kind::kAbsent;  // absent: none
+  Follow value = Follow::kNone;
+  int line = 0;
+};
+
 struct Problem {
   int line = 0;  // 0: the file as a whole
   std::string message;
@@ -60,6 +70,7 @@ struct Problem {
 
 struct ParsedFile {
   std::array<Given, 3> given;  // by the index of platform::Preference
+  FollowGiven follow;
   std::vector<Problem> problems;
 };
 

@@ -35,16 +35,31 @@ std::unique_ptr<PreferencesWatch> PreferencesWatch::Start(std::string_view path,
     error = Reason("cannot open the folder of the preferences file");
     return nullptr;
   }
+  // The folder as the confined lookup found it, not its path again, which a link could redirect.
+  return Watch(fmt::format("/proc/self/fd/{}", place->directory.Get()),
+               "the folder of the preferences file", {std::move(place->name)}, std::move(changed),
+               error);
+}
+
+std::unique_ptr<PreferencesWatch> PreferencesWatch::StartLocal(const std::string& folder,
+                                                               std::vector<std::string> names,
+                                                               Callback changed,
+                                                               std::string& error) {
+  return Watch(folder, folder, std::move(names), std::move(changed), error);
+}
+
+std::unique_ptr<PreferencesWatch> PreferencesWatch::Watch(const std::string& folder,
+                                                          const std::string& shown,
+                                                          std::vector<std::string> names,
+                                                          Callback changed, std::string& error) {
   platform::FileDescriptor inotify(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
   if (!inotify.IsOpen()) {
     error = Reason("cannot start inotify");
     return nullptr;
   }
-  // The folder as the confined lookup found it, not its path again, which a link could redirect.
-  const std::string folder = fmt::format("/proc/self/fd/{}", place->directory.Get());
   if (inotify_add_watch(inotify.Get(), folder.c_str(),
                         kInPlace | kHalfway | kFolderGone | IN_ONLYDIR) < 0) {
-    error = Reason("cannot watch the folder of the preferences file");
+    error = Reason(fmt::format("cannot watch {}", shown).c_str());
     return nullptr;
   }
   platform::FileDescriptor stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -53,14 +68,14 @@ std::unique_ptr<PreferencesWatch> PreferencesWatch::Start(std::string_view path,
     return nullptr;
   }
   return std::unique_ptr<PreferencesWatch>(new PreferencesWatch(
-      std::move(inotify), std::move(stop), std::move(place->name), std::move(changed)));
+      std::move(inotify), std::move(stop), std::move(names), std::move(changed)));
 }
 
 PreferencesWatch::PreferencesWatch(platform::FileDescriptor inotify, platform::FileDescriptor stop,
-                                   std::string name, Callback changed)
+                                   std::vector<std::string> names, Callback changed)
     : inotify_(std::move(inotify)),
       stop_(std::move(stop)),
-      name_(std::move(name)),
+      names_(std::move(names)),
       changed_(std::move(changed)) {
   thread_ = std::thread([this] { Loop(); });
 }
@@ -129,7 +144,9 @@ bool PreferencesWatch::Drain(bool& now, bool& later, std::string& gone) {
       }
       // Events were lost: whatever happened, the file is read again.
       if ((event.mask & IN_Q_OVERFLOW) != 0) now = true;
-      if (event.len == 0 || name_ != name) continue;
+      if (event.len == 0 || std::find(names_.begin(), names_.end(), name) == names_.end()) {
+        continue;
+      }
       if ((event.mask & kInPlace) != 0) now = true;
       if ((event.mask & kHalfway) != 0) later = true;
     }

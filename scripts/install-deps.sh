@@ -16,6 +16,7 @@ packages=(
   libxkbcommon-x11-dev libxkbregistry-dev x11-xkb-utils
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libsystemd-dev dbus dbus-session-bus-common
+  libglib2.0-bin gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   libudev-dev
   scdoc groff-base dpkg-dev lintian file binutils
   # The documentation's commands are run by a script, some on an X session it starts.

@@ -117,5 +117,44 @@ TEST(PreferencesCheckTest, BothFilesNamedAreBothChecked) {
   EXPECT_THAT(result.out, HasSubstr("preferences:1: warning: click_speed: 10 is out of range"));
 }
 
+TEST(PreferencesCheckTest, ShowsTheFollowChoiceAndWhatTheDesktopGivesNow) {
+  TempDir dir;
+  WriteFile(dir / "preferences", "follow = kde\nclick_speed = 300000\n");
+  std::filesystem::create_directories(dir / "config");
+  WriteFile(dir / "config/kcminputrc",
+            "[Mouse]\nXLbInptPointerAcceleration=0.5\nXLbInptAccelProfileFlat=true\n");
+  WriteFile(dir / "config/kdeglobals", "[KDE]\nDoubleClickInterval=250\n");
+  const ChildResult result =
+      RunChild({kHostPath, "check", "--preferences", (dir / "preferences").string()}, "",
+               {"XDG_CONFIG_HOME=" + (dir / "config").string()});
+  EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out,
+              HasSubstr("follow              kde  (line 1): KDE Plasma\n"
+                        "mouse_speed         206653  (KDE kcminputrc [Mouse] "
+                        "XLbInptPointerAcceleration 0.5)\n"
+                        "click_speed         300000 microseconds  (line 2)\n"
+                        "mouse_acceleration  0  (KDE kcminputrc [Mouse] XLbInptAccelProfileFlat "
+                        "true)\nno warnings\n"));
+}
+
+TEST(PreferencesCheckTest, ADesktopWithoutItsSchemaIsANoteAndTheDefaultsStay) {
+  TempDir dir;
+  WriteFile(dir / "preferences", "follow = auto\n");
+  std::filesystem::create_directories(dir / "share");
+  // GSettings finds its schemas in XDG_DATA_DIRS: here, none.
+  const ChildResult result =
+      RunChild({kHostPath, "check", "--preferences", (dir / "preferences").string()}, "",
+               {"XDG_CURRENT_DESKTOP=ubuntu:GNOME", "XDG_DATA_DIRS=" + (dir / "share").string(),
+                "GSETTINGS_BACKEND=memory"});
+  EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, HasSubstr("follow              auto  (line 1): GNOME, as "
+                                    "XDG_CURRENT_DESKTOP is ubuntu:GNOME\n"
+                                    "mouse_speed         65536  (the default)\n"));
+  EXPECT_THAT(result.out,
+              HasSubstr("note: gsettings cannot read org.gnome.desktop.peripherals.mouse "
+                        "(No schemas installed): GNOME's schemas are in "
+                        "gsettings-desktop-schemas\n"));
+}
+
 }  // namespace
 }  // namespace host_testing
