@@ -47,8 +47,15 @@ bool PrepareLiveBoot(const fs::path& boot, std::string& error) {
                         std::strerror(errno));
     return false;
   }
-  const platform::FileDescriptor file = platform::OpenPlatformPathIn(
-      root, kSettingsPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  const std::optional<platform::PlacedName> place = platform::OpenPlaceIn(root, kSettingsPath);
+  if (!place) {
+    error = fmt::format("cannot make the folder {}: {}", settings.parent_path().string(),
+                        std::strerror(errno));
+    return false;
+  }
+  const platform::FileDescriptor file(openat(place->directory.Get(), place->name.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                             0600));
   if (!file.IsOpen()) {
     if (errno == EEXIST) return true;
     error = fmt::format("cannot write the settings file {}: {}", settings.string(),
@@ -58,6 +65,8 @@ bool PrepareLiveBoot(const fs::path& boot, std::string& error) {
   if (!WriteAll(file.Get(), kFirstRunSettings)) {
     error = fmt::format("cannot write the settings file {}: {}", settings.string(),
                         std::strerror(errno));
+    // Half a file would be taken for the user's own at the next run, and never made whole.
+    unlinkat(place->directory.Get(), place->name.c_str(), 0);
     return false;
   }
   notes::Note(
