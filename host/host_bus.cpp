@@ -12,14 +12,7 @@
 
 #include <fmt/format.h>
 
-#ifdef SCROLLWICK_HAVE_LIBUSB
-#include "platform/usb/libusb/LibusbBackend.h"
-#endif
-#ifdef SCROLLWICK_HAVE_EVDEV
-#include "platform/EventSink.h"
-#include "platform/usb/evdev/EvdevBackend.h"
-#endif
-
+#include "backend_table.h"
 #include "options.h"
 
 namespace {
@@ -28,37 +21,6 @@ namespace {
 constexpr const char* kRecordHeader =
     "# A session of input_server --usb {}, as a scenario script for the simulated bus.\n"
     "# Replay it with: input_server FILE\n";
-
-// The real bus, or null with `error`.
-std::unique_ptr<platform::usb::Backend> OpenBackend(const LiveBusSettings& settings,
-                                                    std::string& error) {
-  if (settings.usb == UsbBackendKind::kEvdev) {
-#ifdef SCROLLWICK_HAVE_EVDEV
-    platform::usb::EvdevOptions options{settings.grab, settings.complain, {}};
-    // A grabbed mouse's further buttons and tilt wheel reach the desktop only through the sink:
-    // the one in effect when they come (none in a run that only traces).
-    if (settings.grab) {
-      options.pass_through = [](std::span<const platform::InputEvent> frame) {
-        if (platform::EventSink* sink = platform::CurrentEventSink()) sink->PassThrough(frame);
-      };
-    }
-    auto evdev = std::make_unique<platform::usb::EvdevBackend>(std::move(options));
-    if (evdev->InitCheck() == B_OK) return evdev;
-    error = fmt::format("cannot watch the input devices: {}", evdev->InitError());
-#else
-    error = "this input_server was built without libudev and libevdev: --usb evdev is not there";
-#endif
-    return nullptr;
-  }
-#ifdef SCROLLWICK_HAVE_LIBUSB
-  auto libusb = std::make_unique<platform::usb::LibusbBackend>();
-  if (libusb->InitCheck() == B_OK) return libusb;
-  error = fmt::format("cannot start libusb for the real USB bus: {}", libusb->InitError());
-#else
-  error = "this input_server was built without libusb: --usb libusb is not there";
-#endif
-  return nullptr;
-}
 
 }  // namespace
 
@@ -88,7 +50,8 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const LiveBusSettings& settings, std:
         std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
     bus->record_file_ = std::make_unique<std::ostream>(bus->record_buffer_.get());
   }
-  bus->live_ = OpenBackend(settings, error);
+  const BusRow* row = RowOf(BusRows(), settings.usb);
+  bus->live_ = row != nullptr && row->open ? row->open(settings, error) : nullptr;
   if (!bus->live_) {
     exit_code = kExitFailure;
     return nullptr;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "backend_table.h"
 #include "cli_errors.h"
 #include "options_text.h"
 
@@ -49,14 +50,47 @@ void AddFormatOption(CLI::App& app, Values& values, const char* help) {
       ->check(CLI::IsMember({"text", "json"}));
 }
 
+// An option's words from a backend table, with `auto` last where it has one.
+template <typename Row>
+std::vector<std::string> ValuesOf(const std::vector<Row>& rows, bool with_auto) {
+  std::vector<std::string> values = RowNames(rows);
+  if (with_auto) values.emplace_back("auto");
+  return values;
+}
+
+// "sim, the simulated one (a script's default); x11, the X session on $DISPLAY; or auto (live
+// mode's default): x11 when ..., else sim": each row as the table says it, the one a script
+// runs with first.
+template <typename Row>
+std::string ChoiceHelp(const std::string& lead, const std::vector<Row>& rows) {
+  std::string help = lead + ": ";
+  for (size_t index = 0; index < rows.size(); ++index) {
+    help += fmt::format("{}, {}{}; ", rows[index].name, rows[index].help,
+                        index == 0 ? " (a script's default)" : "");
+  }
+  return help + fmt::format("or auto (live mode's default): {}, else {}", AutoOrder(rows),
+                            rows.front().name);
+}
+
+// The buses a command takes, in the table's order: "evdev, every mouse ... (default); or sim".
+std::string BusHelp(const std::string& lead, const std::vector<std::string>& buses,
+                    const std::string& default_bus, const std::string& tail = "") {
+  std::string help = lead + ": ";
+  for (size_t index = 0; index < buses.size(); ++index) {
+    const BusRow* row = RowNamed(BusRows(), buses[index]);
+    if (index > 0) help += index + 1 == buses.size() ? "; or " : "; ";
+    help += fmt::format("{}, {}{}", row->name, row->help,
+                        buses[index] == default_bus ? " (default)" : "");
+  }
+  return help + tail;
+}
+
 // Where the add-on's actions and events go.
 void AddDesktopOptions(CLI::App& app, Values& values) {
   app.add_option("--desktop", values.desktop,
-                 "The desktop the actions reach: sim, the simulated one (a script's default); x11, "
-                 "the X session on $DISPLAY; or auto (live mode's default), x11 when $DISPLAY has "
-                 "an EWMH window manager, else sim")
+                 ChoiceHelp("The desktop the actions reach", DesktopRows()))
       ->type_name("DESKTOP")
-      ->check(CLI::IsMember({"sim", "x11", "auto"}));
+      ->check(CLI::IsMember(ValuesOf(DesktopRows(), true)));
   app.add_option("--browser", values.options.browsers,
                  "With the X session as the desktop: a window class taken for the browser; may be "
                  "repeated (default: common browsers)")
@@ -70,13 +104,9 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--deliver", values.deliver,
-                 "Where input events go: trace, the trace only (a script's default); x11, also "
-                 "into the X session on $DISPLAY through XTest; uinput, also to the desktop "
-                 "through the virtual pointer \"scrollwick virtual pointer\"; or auto (live "
-                 "mode's default), the first of uinput and x11 that can be had, else trace")
+  app.add_option("--deliver", values.deliver, ChoiceHelp("Where input events go", SinkRows()))
       ->type_name("SINK")
-      ->check(CLI::IsMember({"trace", "x11", "uinput", "auto"}));
+      ->check(CLI::IsMember(ValuesOf(SinkRows(), true)));
 }
 
 // What every command that loads the add-on and traces it takes.
@@ -94,8 +124,8 @@ void AddSessionOptions(CLI::App& app, Values& values, const char* boot_help) {
   AddVerbosity(app, values);
 }
 
-void AddUsbOption(CLI::App& app, Values& values, const char* help,
-                  std::vector<std::string> buses = {"sim", "libusb", "evdev"}) {
+void AddUsbOption(CLI::App& app, Values& values, const std::string& help,
+                  std::vector<std::string> buses) {
   app.add_option("--usb", values.usb, help)
       ->type_name("BUS")
       ->check(CLI::IsMember(std::move(buses)));
@@ -164,17 +194,13 @@ void SetDefaults(Values& values, bool live) {
   if (values.deliver.empty()) values.deliver = live ? "auto" : "trace";
 }
 
-DesktopKind DesktopNamed(const std::string& name) {
-  return name == "x11"    ? DesktopKind::kX11
-         : name == "auto" ? DesktopKind::kAuto
-                          : DesktopKind::kSimulated;
-}
-
-DeliveryKind DeliveryNamed(const std::string& name) {
-  return name == "x11"      ? DeliveryKind::kX11
-         : name == "uinput" ? DeliveryKind::kUinput
-         : name == "auto"   ? DeliveryKind::kAuto
-                            : DeliveryKind::kTrace;
+// The kind an option's word names: auto, or the table's row of that name (the first row, which
+// scripts run with, for a word the option's check lets through unknown).
+template <typename Kind, typename Row>
+Kind KindNamed(const std::vector<Row>& rows, const std::string& name, Kind automatic) {
+  if (name == "auto") return automatic;
+  const Row* row = RowNamed(rows, name);
+  return row != nullptr ? row->kind : rows.front().kind;
 }
 
 // The top's usage line as the host is used: a command and its options, or the short form; a
@@ -203,10 +229,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   app.add_option("SCRIPT", values.options.script, "Scenario script to run, - for standard input")
       ->type_name("");
   AddSessionOptions(app, values, kScriptBootHelp);
-  AddUsbOption(app, values,
-               "The USB bus: sim, the simulated bus scripts drive (default); libusb, the "
-               "machine's own USB bus; or evdev, every mouse of the kernel's input devices, only "
-               "watched (live mode, no SCRIPT)");
+  const std::vector<std::string> all_buses = RowNames(BusRows());
+  const std::vector<std::string> real_buses(all_buses.begin() + 1, all_buses.end());
+  AddUsbOption(
+      app, values,
+      BusHelp("The USB bus", all_buses, "sim", " (the real ones are live mode, no SCRIPT)"),
+      all_buses);
   app.add_flag("--list-devices", values.options.list_devices,
                "Print every device the bus offers and whether the add-on would take it, and exit");
   AddRecordOption(app, values, "Live mode: write the session to FILE as a scenario script");
@@ -228,17 +256,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   live->footer(kLiveFooter);
   AddSessionOptions(*live, values, kLiveBootHelp);
   AddRecordOption(*live, values, kRecordHelp);
-  AddUsbOption(*live, values,
-               "The mice: evdev, every mouse of the kernel's input devices (default), or libusb, "
-               "the machine's own USB bus",
-               {"libusb", "evdev"});
+  AddUsbOption(*live, values, BusHelp("The mice", real_buses, "evdev"), real_buses);
 
   CLI::App* devices = app.add_subcommand("devices", kDevicesDescription);
   devices->footer(kDevicesFooter);
   values.usb = "evdev";  // the subcommands' default; the short form's is set below
-  AddUsbOption(*devices, values,
-               "The bus: evdev, the kernel's input devices that are mice (default); libusb, the "
-               "machine's own USB bus; or sim");
+  AddUsbOption(*devices, values, BusHelp("The bus", all_buses, "evdev"), all_buses);
   AddFormatOption(*devices, values, "text (default) or json, one object a device");
   AddVerbosity(*devices, values);
 
@@ -284,9 +307,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     options.no_trace = true;
   }
   options.format = values.format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
-  options.usb = values.usb == "libusb"  ? UsbBackendKind::kLibusb
-                : values.usb == "evdev" ? UsbBackendKind::kEvdev
-                                        : UsbBackendKind::kSimulated;
+  {
+    const BusRow* bus = RowNamed(BusRows(), values.usb);
+    options.usb = bus != nullptr ? bus->kind : UsbBackendKind::kSimulated;
+  }
   options.verbosity = values.quiet     ? Verbosity::kQuiet
                       : values.verbose ? Verbosity::kVerbose
                                        : Verbosity::kNormal;
@@ -304,7 +328,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     options.usb = UsbBackendKind::kSimulated;
   }
   options.list_devices = options.command == HostCommand::kListDevices;
-  options.desktop = DesktopNamed(values.desktop);
-  options.deliver = DeliveryNamed(values.deliver);
+  options.desktop = KindNamed(DesktopRows(), values.desktop, DesktopKind::kAuto);
+  options.deliver = KindNamed(SinkRows(), values.deliver, DeliveryKind::kAuto);
   return {options, kExitSuccess};
 }

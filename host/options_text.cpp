@@ -52,10 +52,9 @@ three mouse buttons, and browser back and forward on the side buttons. SIGHUP ma
 add-on re-read the settings file.)";
 
 const char* const kDevicesDescription =
-    "Lists the devices of the bus (the machine's own USB bus by default, or the kernel's mice "
-    "with --usb evdev): names, vendor:product, "
-    "and whether the add-on would take each one or why not. Nothing is configured or taken "
-    "from its driver.";
+    "Lists the devices of the bus (the kernel's mice by default, or the machine's USB bus with "
+    "--usb libusb): names, vendor:product, and whether the add-on would take each one or why "
+    "not. Nothing is configured or taken from its driver.";
 
 const char* const kDevicesFooter =
     R"(Each device: bus/address, vendor:product and its names; the endpoint the add-on would

@@ -1,83 +1,72 @@
 #include "session_choice.h"
 
-#include <cstdlib>
-
-#include "uinput_session.h"
+#include "backend_table.h"
 
 namespace {
 
-bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != '\0';
+// `auto`'s candidates: the rows it tries, in the table's order, each passed over at once when the
+// row says it cannot be had here.
+template <typename Kind, typename Backend, typename Row>
+std::vector<Candidate<Kind, Backend>> AutoCandidates(const std::vector<Row>& rows,
+                                                     const OpenContext& context) {
+  std::vector<Candidate<Kind, Backend>> candidates;
+  for (const Row& row : rows) {
+    if (row.auto_when == nullptr || !row.open) continue;
+    candidates.push_back({row.kind, [&row, context](std::string& why) -> std::unique_ptr<Backend> {
+                            if (row.missing) {
+                              if (std::optional<std::string> missing = row.missing()) {
+                                why = *missing;
+                                return nullptr;
+                              }
+                            }
+                            return row.open(context, why);
+                          }});
+  }
+  return candidates;
 }
 
-// A candidate that needs an X server, passed over at once without one.
-template <typename Backend>
-std::function<std::unique_ptr<Backend>(std::string&)> OnDisplay(
-    std::function<std::unique_ptr<Backend>(std::string&)> open) {
-  return [open = std::move(open)](std::string& why) -> std::unique_ptr<Backend> {
-    if (!HasDisplay()) {
-      why = "$DISPLAY is not set";
-      return nullptr;
-    }
-    return open(why);
-  };
+// The row asked for by name: opened, or nothing to open. Not ok when it cannot be had.
+template <typename Kind, typename Backend, typename Row>
+bool OpenExplicit(const std::vector<Row>& rows, Kind kind, const OpenContext& context,
+                  Choice<Kind, Backend>& chosen, std::string& error) {
+  chosen = {kind, nullptr, {}};
+  const Row* row = RowOf(rows, kind);
+  if (row == nullptr || !row->open) return true;
+  chosen.backend = row->open(context, error);
+  return chosen.backend != nullptr;
+}
+
+template <typename Row, typename Kind>
+const char* NameOf(const std::vector<Row>& rows, Kind kind) {
+  const Row* row = RowOf(rows, kind);
+  return row != nullptr ? row->name : "auto";
 }
 
 }  // namespace
 
 const char* DesktopName(DesktopKind kind) {
-  switch (kind) {
-    case DesktopKind::kX11:
-      return "x11";
-    case DesktopKind::kAuto:
-      return "auto";
-    case DesktopKind::kSimulated:
-      break;
-  }
-  return "sim";
+  return NameOf(DesktopRows(), kind);
 }
 
 const char* DeliveryName(DeliveryKind kind) {
-  switch (kind) {
-    case DeliveryKind::kX11:
-      return "x11";
-    case DeliveryKind::kUinput:
-      return "uinput";
-    case DeliveryKind::kAuto:
-      return "auto";
-    case DeliveryKind::kTrace:
-      break;
-  }
-  return "trace";
+  return NameOf(SinkRows(), kind);
 }
 
 std::vector<DesktopCandidate> AutoDesktops(const XSessionSettings& x11) {
-  return {{DesktopKind::kX11, OnDisplay<platform::desktop::DesktopBackend>(
-                                  [x11](std::string& why) { return OpenX11Desktop(x11, why); })}};
+  return AutoCandidates<DesktopKind, platform::desktop::DesktopBackend>(DesktopRows(),
+                                                                        OpenContext{x11, {}, {}});
 }
 
 std::vector<SinkCandidate> AutoSinks(const XSessionSettings& x11, const std::string& uinput_node,
                                      const std::function<bool()>& focus_is_terminal) {
-  return {{DeliveryKind::kUinput,
-           [uinput_node, focus_is_terminal](std::string& why) {
-             return OpenUinputSink(uinput_node, focus_is_terminal, why);
-           }},
-          {DeliveryKind::kX11, OnDisplay<platform::EventSink>(
-                                   [x11](std::string& why) { return OpenX11Sink(x11, why); })}};
+  return AutoCandidates<DeliveryKind, platform::EventSink>(
+      SinkRows(), OpenContext{x11, uinput_node, focus_is_terminal});
 }
 
 bool ChooseDesktop(DesktopKind requested, const XSessionSettings& x11, DesktopChoice& chosen,
                    std::string& error) {
-  switch (requested) {
-    case DesktopKind::kSimulated:
-      chosen = {DesktopKind::kSimulated, nullptr, {}};
-      return true;
-    case DesktopKind::kX11:
-      chosen = {DesktopKind::kX11, OpenX11Desktop(x11, error), {}};
-      return chosen.backend != nullptr;
-    case DesktopKind::kAuto:
-      break;
+  if (requested != DesktopKind::kAuto) {
+    return OpenExplicit(DesktopRows(), requested, OpenContext{x11, {}, {}}, chosen, error);
   }
   chosen = ChooseFirst(AutoDesktops(x11), DesktopKind::kSimulated, DesktopName);
   return true;
@@ -86,18 +75,9 @@ bool ChooseDesktop(DesktopKind requested, const XSessionSettings& x11, DesktopCh
 bool ChooseSink(DeliveryKind requested, const XSessionSettings& x11, const std::string& uinput_node,
                 const std::function<bool()>& focus_is_terminal, SinkChoice& chosen,
                 std::string& error) {
-  switch (requested) {
-    case DeliveryKind::kTrace:
-      chosen = {DeliveryKind::kTrace, nullptr, {}};
-      return true;
-    case DeliveryKind::kX11:
-      chosen = {DeliveryKind::kX11, OpenX11Sink(x11, error), {}};
-      return chosen.backend != nullptr;
-    case DeliveryKind::kUinput:
-      chosen = {DeliveryKind::kUinput, OpenUinputSink(uinput_node, focus_is_terminal, error), {}};
-      return chosen.backend != nullptr;
-    case DeliveryKind::kAuto:
-      break;
+  if (requested != DeliveryKind::kAuto) {
+    return OpenExplicit(SinkRows(), requested, OpenContext{x11, uinput_node, focus_is_terminal},
+                        chosen, error);
   }
   chosen = ChooseFirst(AutoSinks(x11, uinput_node, focus_is_terminal), DeliveryKind::kTrace,
                        DeliveryName);

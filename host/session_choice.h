@@ -59,9 +59,9 @@ Choice<Kind, Backend> ChooseFirst(const std::vector<Candidate<Kind, Backend>>& c
 const char* DesktopName(DesktopKind kind);
 const char* DeliveryName(DeliveryKind kind);
 
-// The candidates `auto` tries, in order, on this machine: the X session when $DISPLAY is set;
-// the virtual pointer (choosing the clipboard keys by `focus_is_terminal`, when there is one),
-// then XTest when $DISPLAY is set.
+// The candidates `auto` tries, in the order of the backend table (backend_table.h): the X
+// session when $DISPLAY is set; the virtual pointer (choosing the clipboard keys by
+// `focus_is_terminal`, when there is one), then XTest when $DISPLAY is set.
 std::vector<DesktopCandidate> AutoDesktops(const XSessionSettings& x11);
 std::vector<SinkCandidate> AutoSinks(const XSessionSettings& x11, const std::string& uinput_node,
                                      const std::function<bool()>& focus_is_terminal);

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backend_table.h"
 #include "child_process.h"
 #include "host_test_support.h"
 
@@ -47,6 +48,23 @@ TEST(ManualTest, EveryOptionAndCommandOfTheHelpIsInTheManual) {
           << (command.empty() ? "input_server" : command[0]) << " --help names " << option
           << ", which the manual does not";
     }
+  }
+}
+
+// The manual's list of each choice is the backend table's: a new backend's row shows there.
+template <typename Row>
+std::string Choices(const std::vector<Row>& rows, bool with_auto) {
+  std::string choices;
+  for (const Row& row : rows) choices += (choices.empty() ? "" : "|") + std::string(row.name);
+  return with_auto ? choices + "|auto" : choices;
+}
+
+TEST(ManualTest, EachChoiceListsTheBackendsOfItsTable) {
+  const std::string manual = ReadFile(kManualSources / "input_server.1.scd");
+  for (const std::string& entry :
+       {"*--usb* " + Choices(BusRows(), false), "*--desktop* " + Choices(DesktopRows(), true),
+        "*--deliver* " + Choices(SinkRows(), true)}) {
+    EXPECT_NE(manual.find("\n" + entry + "\n"), std::string::npos) << entry;
   }
 }
 
