@@ -51,8 +51,8 @@ namespace {
 using platform::uinput::LayoutChoice;
 using platform::uinput::LayoutSource;
 
-// Whether the colon-separated desktop list names `desktop` (case aside, as the spec of the
-// variable has it).
+// Whether the colon-separated desktop list names `desktop` (case aside, as the desktop entry
+// standard defines XDG_CURRENT_DESKTOP).
 bool Names(std::string_view desktops, std::string_view desktop) {
   while (!desktops.empty()) {
     const size_t colon = desktops.find(':');
