@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/quoting.h"
+
 namespace script {
 
 struct Word {
@@ -24,15 +26,15 @@ struct LexedLine {
 
 LexedLine LexLine(std::string_view line);
 
-// A word as the script would spell it: bare when that reads back the same, else quoted.
-std::string SpellWord(std::string_view text);
-// Whether SpellWord writes the text as it is, without quotes.
-bool IsBareWord(std::string_view text);
+// The script spells a word as the text library does: bare when that reads back the same, else
+// quoted with the escapes LexLine reads back (text/quoting.h).
+using text::IsBareWord;
+using text::Quote;
+using text::SpellWord;
+
 // A word as an error message names it: as SpellWord spells it, but of a long word only its first
 // kMentionLimit bytes, followed by "...", so that a huge bad word does not make a huge message.
 inline constexpr size_t kMentionLimit = 64;
 std::string MentionWord(std::string_view text);
-// The text in double quotes, with the escapes a quoted word reads back: \\ \" \n \r \t \0 \xHH.
-std::string Quote(std::string_view text);
 
 }  // namespace script

@@ -19,7 +19,7 @@ inline const trace::TraceFormat& Text() {
 }
 
 inline trace::Record Workspace(int index) {
-  return trace::record::WorkspaceActivated{index};
+  return platform::Effect(platform::effect::WorkspaceActivation{index});
 }
 
 inline std::string Contents(std::FILE* stream) {

@@ -120,7 +120,9 @@ TEST(TraceWriterTest, EveryRecordIsWrittenOnceInTheOrderHandedOver) {
   {
     trace::TraceWriter writer(stream, Text(), {}, [&](const std::vector<trace::Record>& batch) {
       for (const trace::Record& record : batch) {
-        const int index = std::get<trace::record::WorkspaceActivated>(record).index;
+        const int index =
+            std::get<platform::effect::WorkspaceActivation>(std::get<platform::Effect>(record))
+                .index;
         if (index % kEach != hooked_next[index / kEach]++) ++hooked_out_of_order;
       }
     });

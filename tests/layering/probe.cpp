@@ -1,2 +1,2 @@
-// Compiled by the layering tests with the add-on's include path and one header forced in front
-// (-include): whether that header can be reached from the add-on's code.
+// Compiled by the layering tests with one target's include path and headers forced in front
+// (-include): whether those headers can be reached from that target's code.

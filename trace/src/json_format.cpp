@@ -132,7 +132,7 @@ class JsonFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::UsbConfiguration& configuration) const {
-    const auto [device, index, result] = configuration;
+    const auto& [device, index, result] = configuration;
     return Object("usb", fmt::format(R"(,"device":{},"operation":"configuration","index":{},)"
                                      R"("result":"{}")",
                                      String(device), index, StatusName(result)));
@@ -149,13 +149,13 @@ class JsonFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::ThreadStart& start) const {
-    const auto [id, name, priority] = start;
+    const auto& [id, name, priority] = start;
     return Object("thread", fmt::format(R"(,"event":"start","id":{},"name":{},"priority":{})", id,
                                         String(name), priority));
   }
 
   std::string operator()(const platform::effect::ThreadEnd& end) const {
-    const auto [id, name] = end;
+    const auto& [id, name] = end;
     return Object("thread", fmt::format(R"(,"event":"end","id":{},"name":{})", id, String(name)));
   }
 
@@ -165,7 +165,7 @@ class JsonFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::Launch& launch) const {
-    const auto [path, result] = launch;
+    const auto& [path, result] = launch;
     return Object("launch",
                   fmt::format(R"(,"path":{},"result":"{}")", String(path), StatusName(result)));
   }

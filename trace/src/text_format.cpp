@@ -5,15 +5,15 @@
 
 #include <fmt/format.h>
 
-#include "script/lexer.h"
+#include "text/quoting.h"
 #include "trace/trace_format.h"
 
 namespace trace {
 namespace {
 
-using script::IsBareWord;
-using script::Quote;
-using script::SpellWord;
+using text::IsBareWord;
+using text::Quote;
+using text::SpellWord;
 
 // Wide enough for the longest kind, "workspace", and a blank.
 std::string Row(std::string_view kind, std::string_view rest) {
@@ -97,7 +97,7 @@ class TextFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::UsbConfiguration& configuration) const {
-    const auto [device, index, result] = configuration;
+    const auto& [device, index, result] = configuration;
     return Row("usb", fmt::format("{} configuration index={} {}", SpellWord(device), index,
                                   StatusName(result)));
   }
@@ -112,12 +112,12 @@ class TextFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::ThreadStart& start) const {
-    const auto [id, name, priority] = start;
+    const auto& [id, name, priority] = start;
     return Row("thread", fmt::format("start {} id={} priority={}", Quote(name), id, priority));
   }
 
   std::string operator()(const platform::effect::ThreadEnd& end) const {
-    const auto [id, name] = end;
+    const auto& [id, name] = end;
     return Row("thread", fmt::format("end {} id={}", Quote(name), id));
   }
 
@@ -127,7 +127,7 @@ class TextFormat final : public TraceFormat {
   }
 
   std::string operator()(const platform::effect::Launch& launch) const {
-    const auto [path, result] = launch;
+    const auto& [path, result] = launch;
     return Row("launch", fmt::format("{} {}", Quote(path), StatusName(result)));
   }
 

@@ -244,9 +244,15 @@ size_t TraceWriter::WriteBatch(std::vector<Record>& batch, bool ending, bool& fi
       }
     }
     for (const Record& record : batch) {
+      const size_t start = buffer_.size();
       buffer_ += FormatRecord(format_, record);
+      if (buffer_.size() == start) continue;  // a registration of no devices has no line
       buffer_ += '\n';
-      line_ends_.push_back(buffer_.size());
+      // A registration of several devices is a line for each, which a write may split between.
+      for (size_t end = buffer_.find('\n', start); end != std::string::npos;
+           end = buffer_.find('\n', end + 1)) {
+        line_ends_.push_back(end + 1);
+      }
     }
     int error = 0;
     if (!buffer_.empty() && !WriteOut(error)) first_failure = NoteFailure(error);

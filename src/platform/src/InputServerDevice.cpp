@@ -1,6 +1,7 @@
 #include "platform/InputServerDevice.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/EventSink.h"
@@ -31,7 +32,7 @@ status_t BInputServerDevice::RegisterDevices(input_device_ref** devices) {
   for (input_device_ref** ref = devices; *ref != nullptr; ++ref) {
     copies.push_back({(*ref)->name != nullptr ? (*ref)->name : "", (*ref)->type, (*ref)->cookie});
   }
-  return platform::CurrentObserver().Observe(platform::effect::Registration{copies});
+  return platform::CurrentObserver().Observe(platform::effect::Registration{std::move(copies)});
 }
 
 status_t BInputServerDevice::EnqueueMessage(BMessage* message) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "desktop/ScriptedApplication.h"
-
 namespace platform::desktop {
 
 void DesktopState::Reset() {

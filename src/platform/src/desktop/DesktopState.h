@@ -14,6 +14,7 @@
 
 #include "platform/Message.h"
 #include "platform/SupportDefs.h"
+#include "platform/desktop/ScriptedApplication.h"
 #include "platform/desktop/SimulatedDesktop.h"
 
 namespace platform::desktop {
@@ -29,12 +30,6 @@ struct ServerWindowRecord {
   team_id team;
   std::string name;
   int32 left, top, right, bottom;
-};
-
-struct ScriptWindowRecord {
-  std::string title;
-  BRect frame;
-  ScriptAnswer answer;
 };
 
 // What a message to an application brought back.

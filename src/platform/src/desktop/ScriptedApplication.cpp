@@ -1,4 +1,4 @@
-#include "desktop/ScriptedApplication.h"
+#include "platform/desktop/ScriptedApplication.h"
 
 #include <string_view>
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "desktop/ScriptedApplication.h"
 #include "platform/desktop/Messenger.h"
+#include "platform/desktop/ScriptedApplication.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace platform::x11 {

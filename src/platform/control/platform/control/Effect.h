@@ -1,13 +1,18 @@
 // The effects the add-on has outside itself, as the platform reports them to the observer: one
 // type, a variant of one plain struct per kind.
 //
-// Texts and messages are views of the platform's own data, valid only during the observer's call;
-// an observer that keeps anything copies it. A new kind of effect is one more struct here and in
-// the variant, the platform call that reports it, and its line in each trace form.
+// Reporting an effect copies nothing: its texts and messages view the platform's own data while the
+// observer is called. A copy of an effect owns copies of them, so an observer that keeps an effect
+// (the host's trace writer, which formats it later on its own thread) keeps it by copying it. A new
+// kind of effect is one more struct here and in the variant, the platform call that reports it, and
+// its line in each trace form.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,25 +39,78 @@ struct ControlRequest {
 
 namespace effect {
 
+// A text an effect names: a view of the caller's bytes, or, in a copy, bytes of its own.
+class Text {
+ public:
+  Text(std::string_view bytes) : view_(bytes) {}
+  Text(const std::string& bytes) : view_(bytes) {}
+  Text(const char* bytes) : view_(bytes != nullptr ? bytes : "") {}
+  Text(const Text& other) { Own(other.view_); }
+  Text(Text&& other) noexcept
+      : owned_(std::move(other.owned_)), view_(std::exchange(other.view_, {})) {}
+  Text& operator=(const Text& other) {
+    if (this != &other) *this = Text(other);
+    return *this;
+  }
+  Text& operator=(Text&& other) noexcept {
+    owned_ = std::move(other.owned_);
+    view_ = std::exchange(other.view_, {});
+    return *this;
+  }
+
+  operator std::string_view() const { return view_; }
+
+ private:
+  void Own(std::string_view bytes) {
+    if (bytes.empty()) return;
+    owned_ = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(owned_.get(), bytes.data(), bytes.size());
+    view_ = std::string_view(owned_.get(), bytes.size());
+  }
+
+  std::unique_ptr<char[]> owned_;  // null while the text views the caller's bytes
+  std::string_view view_;
+};
+
+// A message an effect names: the caller's, or, in a copy, a copy of its own.
+class HeldMessage {
+ public:
+  HeldMessage(const BMessage& message) : message_(&message) {}
+  HeldMessage(const HeldMessage& other)
+      : owned_(std::make_unique<BMessage>(*other.message_)), message_(owned_.get()) {}
+  HeldMessage(HeldMessage&& other) noexcept = default;
+  HeldMessage& operator=(const HeldMessage& other) {
+    if (this != &other) *this = HeldMessage(other);
+    return *this;
+  }
+  HeldMessage& operator=(HeldMessage&& other) noexcept = default;
+
+  operator const BMessage&() const { return *message_; }
+
+ private:
+  std::unique_ptr<BMessage> owned_;  // null while the message is the caller's
+  const BMessage* message_;
+};
+
 // Input server: the devices of one RegisterDevices call, in its order.
 struct Registration {
-  const std::vector<RegisteredDevice>& devices;
+  std::vector<RegisteredDevice> devices;
 };
 
 // Files. `path` is the path the add-on named, not where the boot directory put it.
 struct FileWrite {
-  std::string_view path;
-  std::string_view bytes;
+  Text path;
+  Text bytes;
 };
 
 // USB, with the device named as its backend names it.
 struct UsbConfiguration {
-  std::string_view device;
+  Text device;
   uint32 index;
   status_t result;
 };
 struct UsbControl {
-  std::string_view device;
+  Text device;
   ControlRequest request;
   status_t result;
 };
@@ -60,21 +118,21 @@ struct UsbControl {
 // Threads started through spawn_thread, with the name and priority asked for.
 struct ThreadStart {
   thread_id id;
-  std::string_view name;
+  Text name;
   int32 priority;
 };
 struct ThreadEnd {
   thread_id id;
-  std::string_view name;
+  Text name;
 };
 
 // Desktop services: a shell command line, a launch, a workspace switch, a minimise request and a
 // scripting message sent to an application.
 struct ShellCommand {
-  std::string_view command_line;
+  Text command_line;
 };
 struct Launch {
-  std::string_view path;
+  Text path;
   status_t result;
 };
 struct WorkspaceActivation {
@@ -86,8 +144,8 @@ struct Minimize {
   bool zoom;
 };
 struct MessageSend {
-  std::string_view signature;
-  const BMessage& message;
+  Text signature;
+  HeldMessage message;
 };
 
 }  // namespace effect
