@@ -13,6 +13,7 @@
 #include "evdev/mock/MockInputBus.h"
 #include "host_session.h"
 #include "host_test_support.h"
+#include "support/PreloadedAddon.h"
 
 namespace testing_support {
 
@@ -35,6 +36,8 @@ class EvdevLiveHostTest : public ::testing::Test {
   bool WaitForTraceLines(const std::string& kind, size_t count) const;
   std::string LiveTrace() const { return host_testing::ReadFile(dir / "live.trace"); }
 
+  // First of the members, so it is loaded before the mocks' threads start and unloaded last.
+  PreloadedAddon preloaded_addon{host_testing::kAddonPath};
   host_testing::TempDir dir;
   std::unique_ptr<evdev_mock::MockInputBus> mock;
   std::unique_ptr<HostSession> session;

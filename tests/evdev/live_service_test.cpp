@@ -19,6 +19,7 @@
 #include "host_test_support.h"
 #include "live_service.h"
 #include "support/InotifyWait.h"
+#include "support/PreloadedAddon.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ class LiveServiceTest : public ::testing::Test {
   }
   std::string LiveTrace() const { return host_testing::ReadFile(dir / "live.trace"); }
 
+  // First of the members, so it is loaded before the mocks' threads start and unloaded last.
+  testing_support::PreloadedAddon preloaded_addon{host_testing::kAddonPath};
   host_testing::TempDir dir;
   std::unique_ptr<evdev_mock::MockInputBus> mock;
   std::unique_ptr<live_testing::PrivateBus> bus;

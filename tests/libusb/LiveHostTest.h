@@ -13,6 +13,7 @@
 #include "host_session.h"
 #include "host_test_support.h"
 #include "libusb/mock/MockUsbBus.h"
+#include "support/PreloadedAddon.h"
 
 namespace testing_support {
 
@@ -41,6 +42,8 @@ class LiveHostTest : public ::testing::Test {
 
   std::string LiveTrace() const { return host_testing::ReadFile(dir / "live.trace"); }
 
+  // First of the members, so it is loaded before the mocks' threads start and unloaded last.
+  PreloadedAddon preloaded_addon{host_testing::kAddonPath};
   host_testing::TempDir dir;
   std::unique_ptr<usb_mock::MockUsbBus> mock;
   std::vector<usb_mock::DeviceRecord> fixture;  // the root hub, then the mouse
