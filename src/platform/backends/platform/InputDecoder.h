@@ -82,7 +82,7 @@ using DecodedEvent =
 class DecodedOutput {
  public:
   virtual ~DecodedOutput() = default;
-  // One group, never empty; valid only during the call.
+  // One group, never empty; valid only during the call, which does not call the decoder back.
   virtual void Take(std::span<const DecodedEvent> events) = 0;
 };
 
