@@ -1,5 +1,7 @@
 #include "platform/QuietText.h"
 
+#include <utility>
+
 namespace platform {
 
 QuietText::QuietText(std::mutex& lock, const InputDecoder& decoder, std::chrono::milliseconds pause,
