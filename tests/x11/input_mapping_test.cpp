@@ -18,7 +18,6 @@ namespace {
 using platform::InputEvent;
 using platform::x11::InputMapping;
 using platform::x11::KeysymForCharacter;
-using platform::x11::Utf8Reader;
 
 constexpr InputMapping::Source kMouse = 1;
 constexpr InputMapping::Source kOtherMouse = 2;
@@ -256,26 +255,6 @@ TEST(InputMapping, AnEndedSourceLetsGoOfWhatItHeldAndOfNothingElse) {
   mapping.Finish();
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"release 3", "press 1", "release 1",
                                                     "key up 166", "release 10"}));
-}
-
-TEST(Utf8Reader, RejectsWhatIsNotUtf8) {
-  struct Case {
-    std::string bytes;
-    std::u32string expected;
-  };
-  const std::vector<Case> cases = {
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"\xC0\xAF", U"\u00C0\u00AF"},                      // overlong
-      {"\xED\xA0\x80", U"\u00ED\u00A0\u0080"},            // a surrogate
-      {"\xF4\x90\x80\x80", U"\u00F4\u0090\u0080\u0080"},  // past U+10FFFF
-      {"\x80z", U"\u0080z"},
-  };
-  for (const Case& test : cases) {
-    Utf8Reader reader;
-    std::u32string got = reader.Add(test.bytes);
-    got += reader.Flush();
-    EXPECT_EQ(got, test.expected) << test.bytes;
-  }
 }
 
 TEST(KeysymForCharacter, LatinOneAndUnicodeRanges) {

@@ -44,13 +44,15 @@ bool UsesLayout(const BMessage& message) {
 FrameDelivery::FrameDelivery(std::unique_ptr<KeyboardLayout> layout, FrameWriter& out,
                              DeliverySettings settings)
     : layout_(std::move(layout)),
-      text_pause_(settings.text_pause),
       layout_update_(std::move(settings.layout_update)),
       layout_pause_(settings.layout_pause),
       out_(out),
       tracker_(out),
       translator_(*layout_, std::move(settings.warn), std::move(settings.focus_is_terminal)),
-      text_flusher_([this] { FlushQuietText(); }) {}
+      quiet_text_(mutex_, translator_.Decoder(), settings.text_pause,
+                  [this](MessageTranslator::Clock::time_point cutoff) {
+                    translator_.FlushTextIdleSince(cutoff, tracker_);
+                  }) {}
 
 FrameDelivery::~FrameDelivery() {
   Finish();
@@ -70,7 +72,7 @@ void FrameDelivery::Deliver(const BMessage& message) {
   const bool text_was_open = translator_.OldestOpenText().has_value();
   translator_.Translate(message, source, now, batch);
   // The flusher only needs waking when it has no deadline yet.
-  if (!text_was_open && translator_.OldestOpenText()) text_opened_.notify_one();
+  if (!text_was_open && translator_.OldestOpenText()) quiet_text_.Wake();
   if (batch.Frames().empty()) return;
   if (!batch.OnlyRelative()) {
     for (const Frame& frame : batch.Frames()) tracker_.Write(frame, source);
@@ -133,22 +135,7 @@ void FrameDelivery::Finish() {
     translator_.FlushAllText(tracker_);
     tracker_.ReleaseAll();
   }
-  text_opened_.notify_one();
-  text_flusher_.join();
-}
-
-void FrameDelivery::FlushQuietText() {
-  std::unique_lock lock(mutex_);
-  while (!finished_) {
-    const auto oldest = translator_.OldestOpenText();
-    if (!oldest) {
-      text_opened_.wait(lock);
-      continue;
-    }
-    text_opened_.wait_until(lock, *oldest + text_pause_);
-    if (finished_) break;
-    translator_.FlushTextIdleSince(MessageTranslator::Clock::now() - text_pause_, tracker_);
-  }
+  quiet_text_.Stop();
 }
 
 }  // namespace platform::uinput

@@ -1,51 +1,13 @@
 #include "platform/uinput/MessageTranslator.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include <fmt/format.h>
 
 #include "platform/InputServerDevice.h"
+#include "platform/uinput/CharacterNames.h"
 
 namespace platform::uinput {
 
 namespace {
-
-// The input server's key numbers of the two keys the add-on presses by name.
-constexpr int32_t kEnterKeyNumber = 0x47;
-constexpr int32_t kSpaceKeyNumber = 0x5e;
-
-constexpr int32_t kHighResolutionPerNotch = 120;
-constexpr float kAddonUnitsPerNotch = 2;
-
-// The message's Y grows up the screen; the kernel's grows down. Negating the lowest int32 would
-// overflow, so it becomes the highest.
-int32_t Downwards(int32_t y) {
-  return y == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -y;
-}
-
-std::string Describe(char32_t character) {
-  std::string text = fmt::format("U+{:04X}", static_cast<uint32_t>(character));
-  if (character < 0x20 || (character >= 0x7f && character < 0xa0)) return text;
-  char bytes[5] = {};
-  if (character < 0x80) {
-    bytes[0] = static_cast<char>(character);
-  } else if (character < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (character >> 6));
-    bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (character >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (character >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return fmt::format("{} '{}'", text, bytes);
-}
 
 // A key and its modifiers, down and up again: modifiers first down, last up.
 void AddStroke(const KeyStroke& stroke, Frame& frame) {
@@ -59,13 +21,7 @@ size_t StrokeSize(const KeyStroke& stroke) {
   return 2 + 2 * size_t{stroke.modifier_count};
 }
 
-// Enter or Space, which the add-on sends with their key numbers.
-bool NamedKey(const BMessage& message, int32_t* key) {
-  return message.FindInt32("key", key) == B_OK &&
-         (*key == kEnterKeyNumber || *key == kSpaceKeyNumber);
-}
-
-void AddButtons(const HeldButtons::Change& change, Frame& frame) {
+void AddButtons(const ButtonChange& change, Frame& frame) {
   static constexpr std::pair<int32_t, uint16_t> kButtons[] = {
       {B_PRIMARY_MOUSE_BUTTON, BTN_LEFT},
       {B_SECONDARY_MOUSE_BUTTON, BTN_RIGHT},
@@ -76,17 +32,15 @@ void AddButtons(const HeldButtons::Change& change, Frame& frame) {
   }
 }
 
-// A line break and a tab are keys a text may mean. Any other control character (a CRLF line's
-// carriage return, a stray escape) is left out, though a layout has keys for some of them: Enter
-// for a carriage return would type a line break twice.
-bool Typed(char32_t character) {
-  const bool control = character < 0x20 || (character >= 0x7f && character < 0xa0);
-  return !control || character == U'\n' || character == U'\t';
-}
-
-bool IsTextByte(const BMessage& message) {
-  int32_t key = 0;
-  return message.what == B_KEY_DOWN && !NamedKey(message, &key);
+void AddWheel(const WheelTurn& turn, Frame& frame) {
+  if (turn.high_resolution_down != 0) {
+    if (turn.notches_down != 0) frame.Add(EV_REL, REL_WHEEL, -turn.notches_down);
+    frame.Add(EV_REL, REL_WHEEL_HI_RES, -turn.high_resolution_down);
+  }
+  if (turn.high_resolution_right != 0) {
+    if (turn.notches_right != 0) frame.Add(EV_REL, REL_HWHEEL, turn.notches_right);
+    frame.Add(EV_REL, REL_HWHEEL_HI_RES, turn.high_resolution_right);
+  }
 }
 
 }  // namespace
@@ -95,93 +49,36 @@ MessageTranslator::MessageTranslator(const KeyboardLayout& layout, Warn warn,
                                      TerminalQuery focus_is_terminal)
     : layout_(layout), warn_(std::move(warn)), focus_is_terminal_(std::move(focus_is_terminal)) {}
 
-void MessageTranslator::Translate(const BMessage& message, uint64_t source, Clock::time_point now,
-                                  FrameWriter& out) {
-  // Whatever else the source sends ends its text: what is open of it goes first, as Latin-1.
-  if (!IsTextByte(message)) FlushSource(source, out);
+void MessageTranslator::Frames::Take(std::span<const DecodedEvent> events) {
   Frame frame;
-  switch (message.what) {
-    case B_MOUSE_MOVED:
-      Motion(message, frame);
-      break;
-    case B_MOUSE_WHEEL_CHANGED:
-      Wheel(message, frame);
-      break;
-    case B_MOUSE_DOWN:
-    case B_MOUSE_UP:
-      Buttons(message, source, frame);
-      break;
-    case B_CUT:
-      Shortcut(U'x', KEY_X, frame);
-      break;
-    case B_COPY:
-      Shortcut(U'c', KEY_C, frame);
-      break;
-    case B_PASTE:
-      Shortcut(U'v', KEY_V, frame);
-      break;
-    case B_KEY_DOWN:
-      Key(message, source, now, frame);
-      break;
-    default:
-      break;  // nothing the virtual device can show
-  }
+  for (const DecodedEvent& event : events) translator_.Add(event, frame);
   frame.Close();
-  if (!frame.Empty()) out.Write(frame);
+  if (!frame.Empty()) out_.Write(frame);
 }
 
-void MessageTranslator::Motion(const BMessage& message, Frame& frame) const {
-  int32_t x = 0, y = 0;
-  message.FindInt32("x", &x);
-  message.FindInt32("y", &y);
-  // As the kernel's driver does, an axis that did not move is left out.
-  if (x != 0) frame.Add(EV_REL, REL_X, x);
-  if (y != 0) frame.Add(EV_REL, REL_Y, Downwards(y));
-}
-
-void MessageTranslator::Wheel(const BMessage& message, Frame& frame) {
-  struct Axis {
-    const char* field;
-    uint16_t notches, high_resolution;
-    int sign;  // from the message's direction to the kernel's
-  };
-  static constexpr Axis kAxes[] = {{"be:wheel_delta_y", REL_WHEEL, REL_WHEEL_HI_RES, -1},
-                                   {"be:wheel_delta_x", REL_HWHEEL, REL_HWHEEL_HI_RES, +1}};
-  for (size_t i = 0; i < 2; ++i) {
-    float delta = 0;
-    if (message.FindFloat(kAxes[i].field, &delta) != B_OK) continue;
-    const double units =
-        static_cast<double>(delta) * kHighResolutionPerNotch / kAddonUnitsPerNotch * kAxes[i].sign;
-    constexpr double kLimit = std::numeric_limits<int32_t>::max() / 2;
-    if (!std::isfinite(units) || std::fabs(units) > kLimit) continue;
-    const int32_t high = static_cast<int32_t>(std::lround(units));
-    if (high == 0) continue;
-    // Parts of a notch add up until they make one, as a high-resolution mouse's would.
-    const int32_t total = wheel_rest_[i] + high;
-    const int32_t notches = total / kHighResolutionPerNotch;
-    wheel_rest_[i] = total - notches * kHighResolutionPerNotch;
-    if (notches != 0) frame.Add(EV_REL, kAxes[i].notches, notches);
-    frame.Add(EV_REL, kAxes[i].high_resolution, high);
+void MessageTranslator::Add(const DecodedEvent& event, Frame& frame) {
+  if (const auto* motion = std::get_if<Motion>(&event)) {
+    if (motion->dx != 0) frame.Add(EV_REL, REL_X, motion->dx);
+    if (motion->dy != 0) frame.Add(EV_REL, REL_Y, motion->dy);
+  } else if (const auto* turn = std::get_if<WheelTurn>(&event)) {
+    AddWheel(*turn, frame);
+  } else if (const auto* change = std::get_if<ButtonChange>(&event)) {
+    AddButtons(*change, frame);
+  } else if (const auto* command = std::get_if<ClipboardCommand>(&event)) {
+    Shortcut(*command, frame);
+  } else if (const auto* key = std::get_if<NamedKey>(&event)) {
+    AddStroke({.key = *key == NamedKey::kEnter ? uint16_t{KEY_ENTER} : uint16_t{KEY_SPACE}}, frame);
+  } else if (const auto* typed = std::get_if<TypedCharacter>(&event)) {
+    Type(typed->character, frame);
   }
-}
-
-void MessageTranslator::Buttons(const BMessage& message, uint64_t source, Frame& frame) {
-  int32_t buttons = 0;
-  if (message.FindInt32("buttons", &buttons) != B_OK) return;
-  AddButtons(buttons_.Update(buttons, message.what == B_MOUSE_DOWN, source), frame);
-}
-
-void MessageTranslator::EndSource(uint64_t source, FrameWriter& out) {
-  FlushSource(source, out);
-  Frame frame;
-  AddButtons({0, buttons_.End(source)}, frame);
-  frame.Close();
-  if (!frame.Empty()) out.Write(frame);
 }
 
 // Applications match shortcuts by the letter the key types, so the layout's key for it; a layout
 // without the letter gets the US position, where toolkits look next.
-void MessageTranslator::Shortcut(char32_t letter, uint16_t fallback_key, Frame& frame) const {
+void MessageTranslator::Shortcut(ClipboardCommand command, Frame& frame) const {
+  static constexpr std::pair<char32_t, uint16_t> kLetters[] = {
+      {U'x', KEY_X}, {U'c', KEY_C}, {U'v', KEY_V}};
+  const auto [letter, fallback_key] = kLetters[static_cast<size_t>(command)];
   const std::optional<KeyStroke> found = layout_.Find(letter);
   KeyStroke stroke;
   stroke.key = found ? found->key : fallback_key;
@@ -192,91 +89,44 @@ void MessageTranslator::Shortcut(char32_t letter, uint16_t fallback_key, Frame& 
   AddStroke(stroke, frame);
 }
 
-void MessageTranslator::Key(const BMessage& message, uint64_t source, Clock::time_point now,
-                            Frame& frame) {
-  int32_t key = 0;
-  if (NamedKey(message, &key)) {
-    KeyStroke stroke;
-    stroke.key = key == kEnterKeyNumber ? KEY_ENTER : KEY_SPACE;
-    AddStroke(stroke, frame);
+void MessageTranslator::Type(char32_t character, Frame& frame) {
+  // A line break in a text is the Enter key, as typing it would be.
+  if (character == U'\n') character = U'\r';
+  const std::optional<KeyStroke> stroke = layout_.Find(character);
+  if (!stroke) {
+    if (warned_.insert(character).second && warn_) {
+      warn_(fmt::format("the keyboard layout {} has no key for {}: not typed",
+                        layout_.Description(), DescribeCharacter(character)));
+    }
     return;
   }
-  std::string bytes;
-  if (message.FindString("bytes", &bytes) != B_OK) {
-    int8 byte = 0;
-    if (message.FindInt8("byte", &byte) != B_OK) return;
-    bytes.assign(1, static_cast<char>(byte));
-  }
-  for (const char byte : bytes) {
-    Type(TextOf(source, now).assembler.Feed(static_cast<uint8_t>(byte)), frame);
-  }
-  DropFinished();
+  if (frame.Room() >= StrokeSize(*stroke)) AddStroke(*stroke, frame);  // never half a stroke
 }
 
-void MessageTranslator::Type(const CodePoints& characters, Frame& frame) {
-  for (size_t i = 0; i < characters.count; ++i) {
-    if (!Typed(characters.items[i])) continue;
-    // A line break in a text is the Enter key, as typing it would be.
-    const char32_t character = characters.items[i] == U'\n' ? U'\r' : characters.items[i];
-    const std::optional<KeyStroke> stroke = layout_.Find(character);
-    if (!stroke) {
-      if (warned_.insert(character).second && warn_) {
-        warn_(fmt::format("the keyboard layout {} has no key for {}: not typed",
-                          layout_.Description(), Describe(character)));
-      }
-      continue;
-    }
-    if (frame.Room() < StrokeSize(*stroke)) return;  // never half a stroke
-    AddStroke(*stroke, frame);
-  }
-}
-
-MessageTranslator::OpenText& MessageTranslator::TextOf(uint64_t source, Clock::time_point now) {
-  for (OpenText& text : open_) {
-    if (text.source != source) continue;
-    text.last_byte = now;
-    return text;
-  }
-  open_.push_back({source, {}, now});
-  return open_.back();
-}
-
-void MessageTranslator::DropFinished() {
-  std::erase_if(open_, [](const OpenText& text) { return !text.assembler.Pending(); });
-}
-
-void MessageTranslator::WriteOpenText(OpenText& text, FrameWriter& out) {
-  Frame frame;
-  Type(text.assembler.Flush(), frame);
-  frame.Close();
-  if (!frame.Empty()) out.Write(frame);
-}
-
-void MessageTranslator::FlushSource(uint64_t source, FrameWriter& out) {
-  for (OpenText& text : open_) {
-    if (text.source == source) WriteOpenText(text, out);
-  }
-  DropFinished();
+void MessageTranslator::Translate(const BMessage& message, uint64_t source, Clock::time_point now,
+                                  FrameWriter& out) {
+  Frames frames(*this, out);
+  decoder_.Decode(message, source, now, frames);
 }
 
 void MessageTranslator::FlushTextIdleSince(Clock::time_point cutoff, FrameWriter& out) {
-  for (OpenText& text : open_) {
-    if (text.last_byte <= cutoff) WriteOpenText(text, out);
-  }
-  DropFinished();
+  Frames frames(*this, out);
+  decoder_.FlushIdleSince(cutoff, frames);
 }
 
 void MessageTranslator::FlushAllText(FrameWriter& out) {
-  for (OpenText& text : open_) WriteOpenText(text, out);
-  DropFinished();
+  Frames frames(*this, out);
+  decoder_.FlushAll(frames);
 }
 
-std::optional<MessageTranslator::Clock::time_point> MessageTranslator::OldestOpenText() const {
-  std::optional<Clock::time_point> oldest;
-  for (const OpenText& text : open_) {
-    if (!oldest || text.last_byte < *oldest) oldest = text.last_byte;
-  }
-  return oldest;
+void MessageTranslator::FlushSource(uint64_t source, FrameWriter& out) {
+  Frames frames(*this, out);
+  decoder_.FlushSource(source, frames);
+}
+
+void MessageTranslator::EndSource(uint64_t source, FrameWriter& out) {
+  Frames frames(*this, out);
+  decoder_.EndSource(source, frames);
 }
 
 }  // namespace platform::uinput

@@ -30,19 +30,17 @@ X11InputSink::X11InputSink(std::unique_ptr<XConnection> connection,
       keys_(*x_),
       target_(*x_, keys_),
       mapping_(target_, [this] { return FocusIsTerminal(); }),
-      text_flusher_([this] { FlushQuietText(); }) {}
+      quiet_text_(mutex_, mapping_.Decoder(), kTextPause, [this](InputMapping::Time cutoff) {
+        mapping_.FlushQuietText(cutoff);
+        XSync(x_->display(), False);
+      }) {}
 
 bool X11InputSink::FocusIsTerminal() {
   return Ewmh(*x_).FocusedClassIsOneOf(terminals_);
 }
 
 X11InputSink::~X11InputSink() {
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  text_opened_.notify_one();
-  text_flusher_.join();
+  quiet_text_.Stop();
   std::lock_guard lock(mutex_);
   mapping_.Finish();
   XSync(x_->display(), False);
@@ -60,7 +58,7 @@ void X11InputSink::Deliver(const BMessage& message) {
     x_->DrainEvents();
     open = mapping_.OldestOpenText().has_value();
   }
-  if (open) text_opened_.notify_one();
+  if (open) quiet_text_.Wake();
 }
 
 void X11InputSink::PassThrough(std::span<const InputEvent> frame) {
@@ -80,21 +78,6 @@ void X11InputSink::SourceEnded() {
 void X11InputSink::Sync() {
   XSync(x_->display(), False);
   x_->DrainEvents();
-}
-
-void X11InputSink::FlushQuietText() {
-  std::unique_lock lock(mutex_);
-  while (!ending_) {
-    const std::optional<InputMapping::Time> oldest = mapping_.OldestOpenText();
-    if (!oldest) {
-      text_opened_.wait(lock);
-      continue;
-    }
-    text_opened_.wait_until(lock, *oldest + kTextPause);
-    if (ending_) break;
-    mapping_.FlushQuietText(std::chrono::steady_clock::now() - kTextPause);
-    XSync(x_->display(), False);
-  }
 }
 
 void X11InputSink::Target::Move(int dx, int dy) {

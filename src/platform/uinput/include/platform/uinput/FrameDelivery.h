@@ -1,6 +1,6 @@
 // Messages to frames on one writer, from any number of enqueueing threads at once, and a thread of
-// its own that types a text's unfinished UTF-8 sequence as Latin-1 once its source has been quiet
-// for a moment (a text may end on such a byte, and nothing else would come to end it).
+// its own (QuietText) that types a text's unfinished UTF-8 sequence as Latin-1 once its source has
+// been quiet for a moment (a text may end on such a byte, and nothing else would come to end it).
 //
 // The translator works under one lock. Frames that press or release something are written under
 // it too, so the device sees presses and releases in the order the buttons' state went through
@@ -25,9 +25,9 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "platform/InputEvent.h"
+#include "platform/QuietText.h"
 #include "platform/uinput/KeyboardLayout.h"
 #include "platform/uinput/MessageTranslator.h"
 #include "platform/uinput/PressTracker.h"
@@ -37,7 +37,7 @@ namespace platform::uinput {
 struct DeliverySettings {
   // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
-  std::chrono::milliseconds text_pause{50};
+  std::chrono::milliseconds text_pause{QuietText::kDefaultPause};
   MessageTranslator::Warn warn;
   // Whether a clipboard command's keys go to a terminal (MessageTranslator).
   MessageTranslator::TerminalQuery focus_is_terminal;
@@ -72,17 +72,14 @@ class FrameDelivery {
   FrameDelivery& operator=(const FrameDelivery&) = delete;
 
  private:
-  void FlushQuietText();
   void FollowLayout(MessageTranslator::Clock::time_point now);
 
   // Replaced in place, under mutex_, when the desktop's layout changes: the translator keeps it.
   const std::unique_ptr<KeyboardLayout> layout_;
-  const std::chrono::milliseconds text_pause_;
   const std::function<std::unique_ptr<KeyboardLayout>()> layout_update_;
   const std::chrono::milliseconds layout_pause_;
 
   std::mutex mutex_;
-  std::condition_variable text_opened_;
   FrameWriter& out_;
   PressTracker tracker_;
   MessageTranslator translator_;
@@ -91,7 +88,7 @@ class FrameDelivery {
   int writing_ = 0;  // relative frames being written outside the lock
   std::condition_variable written_;
 
-  std::thread text_flusher_;  // last: it starts once everything it uses is there
+  QuietText quiet_text_;  // last: its thread starts once everything it uses is there
 };
 
 }  // namespace platform::uinput

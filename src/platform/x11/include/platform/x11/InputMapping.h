@@ -1,26 +1,14 @@
-// How the add-on's input events become X input, apart from any X server: motion, buttons, the
-// wheel, keys, the clipboard commands and typed text.
+// How the add-on's input events become X input, apart from any X server: InputDecoder tells what
+// each message means, and this maps its events onto the server's.
 //
-// - B_MOUSE_MOVED moves the pointer by ("x", -"y"): the add-on turned the mouse's Y around for a
-//   screen whose Y grows downwards, and X, like the kernel's mouse driver, takes the mouse's own.
-// - B_MOUSE_DOWN and B_MOUSE_UP carry the buttons held; each bit that changed presses or releases
-//   its X button: primary 1, secondary 3, tertiary 2.
-// - B_MOUSE_WHEEL_CHANGED: 2 units of "be:wheel_delta_y" are one notch, a click of button 5 (down)
-//   for a positive delta, which is the wheel turned towards the user, and of button 4 (up) for a
-//   negative one; "be:wheel_delta_x" the same with 7 (right) and 6 (left). Parts of a notch add up.
-// - B_CUT, B_COPY and B_PASTE are Ctrl+X, Ctrl+C and Ctrl+V, or Ctrl+Shift+X, C and V when the
-//   window with the input focus is a terminal, which keeps Ctrl+C and the like for its programs.
-// - B_KEY_DOWN with the "key" of Enter (0x47) or Space (0x5e) presses Return or space. Any other
-//   B_KEY_DOWN is text: its "bytes" (or its one "byte"), read together with those of the key
-//   messages from the same source right before and after it as UTF-8, so a character may come one
-//   byte a message. A byte that cannot be read as UTF-8 is taken as Latin-1. Each character is
-//   typed by its keysym; of the control characters only newline (Return) and tab type anything, so
-//   the carriage return a CRLF settings file leaves on a text is not a second Return.
-// - The "modifiers" field is not replayed: the keys the user holds are held on the server already.
-// Any other message ends its source's run of text, and is otherwise ignored. A source is the
-// thread that enqueues (one mouse's reader), so two mice typing at once never cut each other's
-// characters; a run left open is typed as Latin-1 when its source sends anything else, when the
-// caller finds it quiet (FlushQuietText), or at the end (Finish).
+// - Motion moves the pointer by as much.
+// - ButtonChange: primary is X's button 1, secondary 3, tertiary 2.
+// - WheelTurn: a notch towards the user is a click of button 5 (down), away from the user one of
+//   4 (up), to the right one of 7 and to the left one of 6.
+// - ClipboardCommand: Ctrl+X, Ctrl+C and Ctrl+V, or Ctrl+Shift+X, C and V when the window with the
+//   input focus is a terminal, which keeps Ctrl+C and the like for its programs.
+// - NamedKey: Return or space.
+// - TypedCharacter: typed by its keysym; a newline is Return.
 //
 // What a grabbed mouse passes through (PassThrough) is mapped as far as X can show it, as the X
 // evdev and libinput drivers number a mouse's buttons: BTN_SIDE and on are buttons 8 and on, as
@@ -38,14 +26,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/HeldInput.h"
+#include "platform/InputDecoder.h"
 #include "platform/InputEvent.h"
 #include "platform/Message.h"
 #include "platform/SupportDefs.h"
@@ -68,25 +55,10 @@ class InputTarget {
 // keysym range above Latin-1, and NoSymbol for every other control character.
 KeySym KeysymForCharacter(char32_t character);
 
-// Reads UTF-8 that arrives a few bytes at a time.
-class Utf8Reader {
- public:
-  // The characters the bytes complete; a byte that breaks a sequence gives the bytes before it
-  // as Latin-1 and is read again as the start of a new one.
-  std::u32string Add(std::string_view bytes);
-  // What is left of an unfinished sequence, as Latin-1.
-  std::u32string Flush();
-  bool Open() const { return !pending_.empty(); }
-
- private:
-  std::string pending_;
-  size_t needed_ = 0;
-};
-
 class InputMapping {
  public:
-  using Source = size_t;
-  using Time = std::chrono::steady_clock::time_point;
+  using Source = InputSource;
+  using Time = InputDecoder::Clock::time_point;
 
   // Whether the window with the input focus is a terminal; none: it never is.
   using TerminalQuery = std::function<bool()>;
@@ -97,7 +69,8 @@ class InputMapping {
   void Deliver(const BMessage& message, Source source, Time now);
   // When the run of text that has waited longest for its next byte got its last one; none when no
   // run is open.
-  std::optional<Time> OldestOpenText() const;
+  std::optional<Time> OldestOpenText() const { return decoder_.OldestOpenText(); }
+  const InputDecoder& Decoder() const { return decoder_; }
   // Types, as Latin-1, what is open of every run whose last byte came at `before` or earlier.
   void FlushQuietText(Time before);
   // One frame a grabbed mouse passed through, from `source`.
@@ -108,28 +81,29 @@ class InputMapping {
   void Finish();
 
  private:
-  struct Text {
-    Utf8Reader reader;
-    Time last;
+  // Each event of a group as X input.
+  class Events final : public DecodedOutput {
+   public:
+    explicit Events(InputMapping& mapping) : mapping_(mapping) {}
+    void Take(std::span<const DecodedEvent> events) override;
+
+   private:
+    InputMapping& mapping_;
   };
-  void DeliverFrom(const BMessage& message, Source source, Text& text, Time now);
-  void Flush(Text& text);
-  void FlushSource(Source source);
-  void TypeAll(const std::u32string& characters);
-  void Buttons(const HeldButtons::Change& change);
-  void Wheel(float delta, float* rest, unsigned negative, unsigned positive);
+
+  void Map(const DecodedEvent& event);
+  void Buttons(const ButtonChange& change);
   void Clicks(unsigned button, int64 count);
   void PassKey(uint16 code, bool press, Source source);
   // A passed key or button as X shows it, or nothing.
   void SendPassed(uint16 code, bool press);
-  void Clipboard(KeySym letter);
+  void Clipboard(ClipboardCommand command);
 
   InputTarget& target_;
   const TerminalQuery focus_is_terminal_;
-  std::map<Source, Text> texts_;
-  HeldButtons buttons_;
+  InputDecoder decoder_;
+  Events events_{*this};
   HeldCodes passed_;  // by the kernel's code
-  float rest_x_ = 0, rest_y_ = 0;
 };
 
 }  // namespace platform::x11

@@ -1,22 +1,20 @@
 // The add-on's input events replayed into an X session through XTest, as InputMapping.h maps
 // them, on a connection of the sink's own. A thread of the sink's own types a run of text left
 // open (a text may end on an unfinished UTF-8 sequence, and nothing else would end it) once its
-// source has been quiet for kTextPause. A clipboard command asks the server which window has the
-// input focus, and gives a terminal its own keys. Once the server has gone away, messages are
-// dropped.
+// source has been quiet for kTextPause (QuietText). A clipboard command asks the server which
+// window has the input focus, and gives a terminal its own keys. Once the server has gone away,
+// messages are dropped.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/EventSink.h"
 #include "platform/Message.h"
+#include "platform/QuietText.h"
 #include "platform/x11/InputMapping.h"
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/XConnection.h"
@@ -37,7 +35,7 @@ class X11InputSink final : public EventSink {
   static std::unique_ptr<X11InputSink> Open(const X11SinkOptions& options, std::string* error);
   // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
-  static constexpr std::chrono::milliseconds kTextPause{50};
+  static constexpr std::chrono::milliseconds kTextPause = QuietText::kDefaultPause;
 
   // Ends the quiet-text thread, types what is open, releases the buttons still held, and gives
   // the spare key codes back.
@@ -68,21 +66,18 @@ class X11InputSink final : public EventSink {
   };
 
   X11InputSink(std::unique_ptr<XConnection> connection, std::vector<std::string> terminals);
-  void FlushQuietText();
   // With mutex_ held: the server has taken what the mapping sent once this returns.
   void Sync();
   // With mutex_ held.
   bool FocusIsTerminal();
 
   std::mutex mutex_;
-  std::condition_variable text_opened_;
-  bool ending_ = false;
   std::unique_ptr<XConnection> x_;
   const std::vector<std::string> terminals_;
   KeyInjector keys_;
   Target target_;
   InputMapping mapping_;
-  std::thread text_flusher_;  // last: it starts once everything it uses is there
+  QuietText quiet_text_;  // last: its thread starts once everything it uses is there
 };
 
 }  // namespace platform::x11

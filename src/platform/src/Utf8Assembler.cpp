@@ -1,6 +1,6 @@
-#include "platform/uinput/Utf8Assembler.h"
+#include "platform/Utf8Assembler.h"
 
-namespace platform::uinput {
+namespace platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ CodePoints Utf8Assembler::Flush() {
   return out;
 }
 
-}  // namespace platform::uinput
+}  // namespace platform

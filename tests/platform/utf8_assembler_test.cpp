@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/uinput/Utf8Assembler.h"
+#include "platform/Utf8Assembler.h"
 
 namespace {
 
-using platform::uinput::CodePoints;
-using platform::uinput::Utf8Assembler;
+using platform::CodePoints;
+using platform::Utf8Assembler;
 
 std::u32string Decode(const std::string& bytes, bool flush = true) {
   Utf8Assembler assembler;
@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"latin1_before_ascii", "caf\xE9!", U"caf\u00E9!"},
                     Case{"latin1_at_the_end", "caf\xE9", U"caf\u00E9"},
                     Case{"stray_continuation", "\xA9x", U"\u00A9x"},
+                    Case{"lowest_stray_continuation", "\x80z", U"\u0080z"},
                     Case{"overlong_lead", "\xC0\xAF", U"\u00C0\u00AF"},
                     Case{"overlong_three_bytes", "\xE0\x80\xAF", U"\u00E0\u0080\u00AF"},
                     Case{"surrogate", "\xED\xA0\x80", U"\u00ED\u00A0\u0080"},

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::uinput {
+namespace platform {
 
 struct CodePoints {
   std::array<char32_t, 4> items{};
@@ -35,4 +35,4 @@ class Utf8Assembler {
   size_t expected_ = 0;  // bytes of the whole sequence
 };
 
-}  // namespace platform::uinput
+}  // namespace platform
