@@ -103,7 +103,7 @@ class X11Desktop final : public desktop::DesktopBackend {
   // With the root's property changes selected.
   bool ShowWorkspace(long index);
   // False, with `why`, when the window's workspace or the focus did not come in time.
-  bool Activate(Window window, std::string* why);
+  bool Activate(Window window, std::string& why);
   void Command(Window window, uint32 what);
 
   std::mutex mutex_;
