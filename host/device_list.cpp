@@ -62,9 +62,8 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
   int exit_code = kExitSuccess;
   // No script runs, so the simulated bus has nothing plugged in: its listing is empty.
   // Opening happens on this thread, so the complaints come in order with nothing else.
-  const LiveBusSettings live{usb, std::nullopt, false, [&err](const std::string& why) {
-                               err << "input_server: " << why << '\n';
-                             }};
+  const LiveBusSettings live{usb, std::nullopt, false,
+                             [](const std::string& why) { notes::Note(why); }};
   std::unique_ptr<HostBus> bus =
       IsLive(usb) ? HostBus::OpenLive(live, error, exit_code) : HostBus::OpenSimulated();
   if (!bus) {

@@ -6,8 +6,8 @@
 
 #include "options.h"
 
-// Text for people, or one JSON object a device, to `out`; a note on standard error when there is
-// no wheel mouse to take. Errors go to `err`. Returns the exit status: 1 when the real bus
-// cannot be watched.
+// Text for people, or one JSON object a device, to `out`; notes on standard error for a mouse
+// that cannot be opened and when there is no wheel mouse to take. Errors go to `err`. Returns the
+// exit status: 1 when the real bus cannot be watched.
 int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
                    TraceFormatKind format = TraceFormatKind::kText);

@@ -75,9 +75,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
                               settings.deliver == DeliveryKind::kAuto, sink_choice.passed_over,
                               choices, !settings.no_trace);
   if (live) {
-    LiveBusSettings bus{
-        settings.usb, settings.record_path, choices.grab,
-        [](const std::string& why) { std::fprintf(stderr, "input_server: %s\n", why.c_str()); }};
+    LiveBusSettings bus{settings.usb, settings.record_path, choices.grab,
+                        [](const std::string& why) { notes::Note(why); }};
     session->bus_ = HostBus::OpenLive(bus, error, exit_code);
   } else {
     session->bus_ = HostBus::OpenSimulated();
@@ -243,7 +242,8 @@ LiveRun::Result HostSession::RunLive() {
   live_notes::NoteSettings(boot_->Path(), false);
   LiveRun::Result result = live_->Run([] {
     if (const std::optional<std::string> failure = service_ready::NotifyReady()) {
-      std::fprintf(stderr, "input_server: %s\n", failure->c_str());
+      // The run goes on; the service manager, which waits in vain, ends it at its timeout.
+      notes::Note(*failure);
     }
   });
   FlushTrace();
@@ -263,7 +263,7 @@ void HostSession::OnSignal(int signal) {
     // Daemons re-read their configuration on a hang-up; for the add-on that is this notice.
     if (!RereadSettings()) {
       FlushTrace();
-      std::fprintf(stderr, "input_server: SIGHUP ignored: no device is loaded\n");
+      notes::Note("SIGHUP ignored: no device is loaded");
     }
     return;
   }

@@ -8,9 +8,9 @@ namespace {
 
 std::atomic<Verbosity> current{Verbosity::kNormal};
 
-void Say(std::string_view text) {
+void Say(std::string_view text, const char* kind = "") {
   // One call a line, so that lines from several threads never mix.
-  std::fprintf(stderr, "input_server: %.*s\n", static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "input_server: %s%.*s\n", kind, static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace
@@ -25,6 +25,10 @@ void Note(std::string_view text) {
 
 void Detail(std::string_view text) {
   if (current.load() == Verbosity::kVerbose) Say(text);
+}
+
+void Warning(std::string_view text) {
+  if (current.load() != Verbosity::kQuiet) Say(text, "warning: ");
 }
 
 }  // namespace notes

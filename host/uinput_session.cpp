@@ -1,7 +1,5 @@
 #include "uinput_session.h"
 
-#include <cstdio>
-
 #include "layout_sources.h"
 #include "notes.h"
 
@@ -18,9 +16,7 @@ std::unique_ptr<platform::EventSink> OpenUinputSink(const std::string& node,
   settings.delivery.focus_is_terminal = std::move(focus_is_terminal);
   settings.layout_sources = DesktopLayoutSources(LayoutPlaces::FromEnvironment());
   settings.layout_detail = [](const std::string& text) { notes::Detail(text); };
-  settings.delivery.warn = [](const std::string& warning) {
-    std::fprintf(stderr, "input_server: warning: %s\n", warning.c_str());
-  };
+  settings.delivery.warn = [](const std::string& warning) { notes::Warning(warning); };
   return platform::uinput::UinputSink::Open(std::move(settings), error);
 #else
   (void)node;

@@ -24,7 +24,7 @@ std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(const XSession
   options.dry_run = settings.dry_run;
   options.detail = [](const std::string& text) { notes::Detail(text); };
   options.lost = settings.lost;
-  return platform::x11::X11Desktop::Open(options, &error);
+  return platform::x11::X11Desktop::Open(options, error);
 #else
   (void)settings;
   error = kWithoutX11;
@@ -35,7 +35,7 @@ std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(const XSession
 std::unique_ptr<platform::EventSink> OpenX11Sink(const XSessionSettings& settings,
                                                  std::string& error) {
 #ifdef SCROLLWICK_HAVE_X11
-  return platform::x11::X11InputSink::Open({"", settings.terminals, settings.lost}, &error);
+  return platform::x11::X11InputSink::Open({"", settings.terminals, settings.lost}, error);
 #else
   (void)settings;
   error = kWithoutX11;
@@ -45,7 +45,7 @@ std::unique_ptr<platform::EventSink> OpenX11Sink(const XSessionSettings& setting
 
 std::unique_ptr<platform::ModifierSource> OpenX11Modifiers(std::string& error) {
 #ifdef SCROLLWICK_HAVE_X11
-  return platform::x11::X11Modifiers::Open("", &error);
+  return platform::x11::X11Modifiers::Open("", error);
 #else
   error = kWithoutX11;
   return nullptr;

@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
+# In CI (where $CI is set) a warning fails the build, as in scripts/test.sh.
+configure=()
+if [[ -n "${CI:-}" ]]; then configure+=(-DSCROLLWICK_WERROR=ON); fi
+cmake --preset fuzz "${configure[@]}" >/dev/null
 cmake --build --preset fuzz
 
 # The whole-add-on fuzzers make a boot directory, a settings file and a log for every input: in

@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 scripts/install-deps.sh
-cmake --preset "$preset" >/dev/null
+# In CI (where $CI is set, as CI services and .ci/run do) a warning fails the build.
+configure=()
+if [[ -n "${CI:-}" ]]; then configure+=(-DSCROLLWICK_WERROR=ON); fi
+cmake --preset "$preset" "${configure[@]}" >/dev/null
 cmake --build --preset "$preset"
 if ctest --preset "$preset"; then exit 0; fi
 

@@ -115,7 +115,10 @@ TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
   locked.refuse_with = EACCES;
   mock->Plug(locked);
   std::ostringstream out, err;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(ListUsbDevices(UsbBackendKind::kEvdev, out, err), 0);
+  const std::string noted = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.str(), "");
   EXPECT_THAT(
       host_testing::Lines(out.str()),
       ElementsAre("input/event5 046d:c077 (no name)", "    endpoint 0x81 interrupt in packet 4",
@@ -125,7 +128,7 @@ TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
                   "packaging/71-scrollwick-input.rules (see docs/user-guide.md, \"Real mice\"), or "
                   "add the user to the input group"));
   EXPECT_THAT(
-      host_testing::Lines(err.str()),
+      host_testing::Lines(noted),
       ElementsAre("input_server: cannot open /dev/input/event6 (Razer Mouse): Permission "
                   "denied; give the user the mice's event nodes with "
                   "packaging/71-scrollwick-input.rules (see docs/user-guide.md, \"Real mice\"), or "

@@ -47,8 +47,11 @@ TEST_P(PreferencesCheckTest, SaysWhatLiveModeStartsWithAndExitsWithWhatItFound) 
               : RunChild({kHostPath, "check", "--boot", (dir / "boot").string()});
   EXPECT_EQ(result.exit_status, c.exit_status) << result.out << result.err;
   for (const std::string& words : c.out) EXPECT_THAT(result.out, HasSubstr(words));
-  if (c.named) EXPECT_THAT(result.out, Not(HasSubstr("button 0")));
-  if (!c.named) EXPECT_THAT(result.out, HasSubstr("button 0  code 0   primary mouse button"));
+  if (c.named) {
+    EXPECT_THAT(result.out, Not(HasSubstr("button 0")));
+  } else {
+    EXPECT_THAT(result.out, HasSubstr("button 0  code 0   primary mouse button"));
+  }
   EXPECT_THAT(result.err, HasSubstr(c.err));
 }
 

@@ -141,7 +141,9 @@ TEST_P(SteppedVolumeTest, StaysWithinRange) {
   const std::optional<double> stepped =
       media_tool::SteppedVolume(GetParam().current, GetParam().step);
   ASSERT_EQ(stepped.has_value(), GetParam().result.has_value());
-  if (stepped) EXPECT_DOUBLE_EQ(*stepped, *GetParam().result);
+  if (stepped) {
+    EXPECT_DOUBLE_EQ(*stepped, *GetParam().result);
+  }
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<platform::x11::XConnection> Connect(const std::string& display) {
   std::string error;
-  auto connection = platform::x11::XConnection::Open(display.c_str(), &error);
+  auto connection = platform::x11::XConnection::Open(display.c_str(), error);
   if (connection == nullptr) throw std::runtime_error(error);
   return connection;
 }

@@ -17,7 +17,7 @@ class XDesktopTest : public ::testing::Test {
     ASSERT_FALSE(session.display().empty()) << session.error();
     client = std::make_unique<TestClient>(session.display());
     std::string error;
-    desktop = platform::x11::X11Desktop::Open({session.display(), {}, kEventLimit}, &error);
+    desktop = platform::x11::X11Desktop::Open({session.display(), {}, kEventLimit}, error);
     ASSERT_NE(desktop, nullptr) << error;
   }
 

@@ -335,7 +335,7 @@ bool XSession::StartXfconf(Launch& launch) {
 
 void XSession::StartManager(Manager manager, const Launch& launch) {
   std::string why;
-  auto watcher = platform::x11::XConnection::Open(display_.c_str(), &why);
+  auto watcher = platform::x11::XConnection::Open(display_.c_str(), why);
   if (watcher == nullptr) {
     error_ = why;
     display_.clear();

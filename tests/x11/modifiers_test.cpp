@@ -60,7 +60,7 @@ class X11ModifiersTest : public testing_support::AddonTest {
     display = XOpenDisplay(session.display().c_str());
     ASSERT_NE(display, nullptr);
     std::string error;
-    source = platform::x11::X11Modifiers::Open(session.display(), &error);
+    source = platform::x11::X11Modifiers::Open(session.display(), error);
     ASSERT_NE(source, nullptr) << error;
     platform::SetModifierSource(source.get());
   }

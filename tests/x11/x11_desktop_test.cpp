@@ -87,7 +87,7 @@ TEST_F(XDesktopTest, TellsWhetherTheFocusedWindowIsATerminal) {
   platform::x11::X11Options options{session.display(), {}, kEventLimit};
   options.terminals = {"MyTerm"};
   std::string error;
-  const auto own = platform::x11::X11Desktop::Open(options, &error);
+  const auto own = platform::x11::X11Desktop::Open(options, error);
   ASSERT_NE(own, nullptr) << error;
   struct Case {
     const char* instance;
@@ -119,7 +119,7 @@ TEST_F(XDesktopTest, ALostServerLeavesAnEmptyDesktopThatSaysSoOnce) {
   platform::x11::X11Options options{session.display(), {}, kEventLimit};
   options.lost = [&](const std::string& why) { told.push_back(why); };
   std::string error;
-  auto watched = platform::x11::X11Desktop::Open(options, &error);
+  auto watched = platform::x11::X11Desktop::Open(options, error);
   ASSERT_NE(watched, nullptr) << error;
   ASSERT_EQ(watched->ListApps(), std::vector<team_id>{kEditor});
   const std::string display = session.display();
@@ -279,12 +279,12 @@ TEST_F(XDesktopTest, AnswersSeveralThreadsAtOnce) {
 
 TEST(XDesktopOpen, RefusesWithoutAServerOrAWindowManager) {
   std::string error;
-  EXPECT_EQ(platform::x11::X11Desktop::Open({":65000", {}, kEventLimit}, &error), nullptr);
+  EXPECT_EQ(platform::x11::X11Desktop::Open({":65000", {}, kEventLimit}, error), nullptr);
   EXPECT_EQ(error, "cannot open the X display \":65000\"");
 
   XSession bare(XSession::Manager::kNone);
   ASSERT_FALSE(bare.display().empty()) << bare.error();
-  EXPECT_EQ(platform::x11::X11Desktop::Open({bare.display(), {}, kEventLimit}, &error), nullptr);
+  EXPECT_EQ(platform::x11::X11Desktop::Open({bare.display(), {}, kEventLimit}, error), nullptr);
   EXPECT_EQ(error, "no EWMH window manager runs on X display " + bare.display());
 }
 

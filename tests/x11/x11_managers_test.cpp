@@ -37,7 +37,7 @@ class XManagerTest : public ::testing::TestWithParam<Manager> {
     platform::x11::X11Options options{session.display(), {}, wait};
     options.detail = [this](const std::string& text) { details.push_back(text); };
     std::string error;
-    auto opened = platform::x11::X11Desktop::Open(options, &error);
+    auto opened = platform::x11::X11Desktop::Open(options, error);
     EXPECT_NE(opened, nullptr) << error;
     return opened;
   }

@@ -33,7 +33,7 @@ class XSinkTest : public testing_support::ButtonDeviceTest {
     ASSERT_NE(window, None);
     ASSERT_TRUE(client->Focus(window));
     std::string error;
-    sink = platform::x11::X11InputSink::Open({session.display()}, &error);
+    sink = platform::x11::X11InputSink::Open({session.display()}, error);
     ASSERT_NE(sink, nullptr) << error;
     platform::SetEventSink(sink.get());
     client->Received([](const XEvent&) { return false; });
@@ -216,7 +216,7 @@ TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
 TEST_F(XSinkTest, ClipboardKeysTakeShiftInATerminal) {
   std::string error;
   platform::SetEventSink(nullptr);
-  sink = platform::x11::X11InputSink::Open({session.display(), {"MyTerm"}}, &error);
+  sink = platform::x11::X11InputSink::Open({session.display(), {"MyTerm"}}, error);
   ASSERT_NE(sink, nullptr) << error;
   platform::SetEventSink(sink.get());
   struct Case {
@@ -254,7 +254,7 @@ TEST_F(XSinkTest, ALostServerDropsTheEventsAndSaysSoOnce) {
   std::vector<std::string> told;
   std::string error;
   auto watched = platform::x11::X11InputSink::Open(
-      {session.display(), {}, [&](const std::string& why) { told.push_back(why); }}, &error);
+      {session.display(), {}, [&](const std::string& why) { told.push_back(why); }}, error);
   ASSERT_NE(watched, nullptr) << error;
   session.KillServer();
   BMessage copy(B_COPY);
@@ -312,7 +312,7 @@ TEST_F(XSinkTest, PassesAGrabbedMousesButtonsAndTiltAndLetsGoAsItsReaderEnds) {
 
 TEST(XSinkOpen, RefusesWithoutAServer) {
   std::string error;
-  EXPECT_EQ(platform::x11::X11InputSink::Open({":65000"}, &error), nullptr);
+  EXPECT_EQ(platform::x11::X11InputSink::Open({":65000"}, error), nullptr);
   EXPECT_EQ(error, "cannot open the X display \":65000\"");
 }
 

@@ -44,9 +44,10 @@ struct DeviceSpec {
   int address = 2;
   uint16_t vendor_id = wheel_mouse::kVendorId;
   uint16_t product_id = wheel_mouse::kProductId;
-  // sysfs' string attributes; none when empty.
-  std::string manufacturer;
-  std::string product;
+  // sysfs' string attributes; none when empty. Initialised, so a designated initializer may leave
+  // them out.
+  std::string manufacturer{};
+  std::string product{};
   int configurations = 1;  // each with the same interfaces, values 1, 2, ...
   // The value active when it appears (0: unconfigured); the kernel makes a mouse's first active.
   int active_configuration = 1;

@@ -100,7 +100,8 @@ void ButtonRow::Show(const settings_model::ButtonState& state,
   // An entry holds UTF-8 only; bytes of another encoding show as replacement characters, and are
   // only written if the user edits the text.
   const Glib::ustring text = Glib::ustring(value.text).make_valid();
-  if (text_.get_text() != text && TakesArgument(value.code)) text_.set_text(text);
+  // compare(), not !=: with C++20's reversed comparisons, clang finds ustring's != ambiguous.
+  if (text_.get_text().compare(text) != 0 && TakesArgument(value.code)) text_.set_text(text);
   showing_ = false;
 
   ShowLines(problem_, state.problem.empty()

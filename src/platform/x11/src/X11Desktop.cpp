@@ -9,13 +9,13 @@ namespace platform::x11 {
 
 using desktop::RunningApp;
 
-std::unique_ptr<X11Desktop> X11Desktop::Open(const X11Options& options, std::string* error) {
+std::unique_ptr<X11Desktop> X11Desktop::Open(const X11Options& options, std::string& error) {
   std::unique_ptr<XConnection> connection = XConnection::Open(
       options.display.empty() ? nullptr : options.display.c_str(), error, options.lost);
   if (connection == nullptr) return nullptr;
   const std::string missing = Ewmh(*connection).MissingManager();
   if (!missing.empty()) {
-    if (error != nullptr) *error = missing;
+    error = missing;
     return nullptr;
   }
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(connection), options));

@@ -10,13 +10,13 @@
 namespace platform::x11 {
 
 std::unique_ptr<X11InputSink> X11InputSink::Open(const X11SinkOptions& options,
-                                                 std::string* error) {
+                                                 std::string& error) {
   std::unique_ptr<XConnection> connection = XConnection::Open(
       options.display.empty() ? nullptr : options.display.c_str(), error, options.lost);
   if (connection == nullptr) return nullptr;
   int event_base, error_base, major, minor;
   if (!XTestQueryExtension(connection->display(), &event_base, &error_base, &major, &minor)) {
-    if (error != nullptr) *error = "the X server on " + connection->name() + " lacks XTest";
+    error = "the X server on " + connection->name() + " lacks XTest";
     return nullptr;
   }
   return std::unique_ptr<X11InputSink>(

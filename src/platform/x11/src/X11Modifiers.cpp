@@ -58,7 +58,7 @@ uint32 AddonModifiers(unsigned x_state, const ModifierRoles& roles) {
   return mask;
 }
 
-std::unique_ptr<X11Modifiers> X11Modifiers::Open(const std::string& display, std::string* error) {
+std::unique_ptr<X11Modifiers> X11Modifiers::Open(const std::string& display, std::string& error) {
   std::unique_ptr<XConnection> connection =
       XConnection::Open(display.empty() ? nullptr : display.c_str(), error);
   if (connection == nullptr) return nullptr;
@@ -67,9 +67,7 @@ std::unique_ptr<X11Modifiers> X11Modifiers::Open(const std::string& display, std
   int minor = XkbMinorVersion;
   if (!XkbQueryExtension(connection->display(), &opcode, &event_base, &error_base, &major,
                          &minor)) {
-    if (error != nullptr) {
-      *error = "the X server on " + connection->name() + " lacks the keyboard extension (XKB)";
-    }
+    error = "the X server on " + connection->name() + " lacks the keyboard extension (XKB)";
     return nullptr;
   }
   // A client of the keyboard extension hears of a new modifier map only when it asks to.

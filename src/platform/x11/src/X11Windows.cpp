@@ -131,7 +131,7 @@ status_t X11Desktop::DeliverMessage(team_id team, const BMessage& message, BMess
   return B_OK;
 }
 
-bool X11Desktop::Activate(Window window, std::string* why) {
+bool X11Desktop::Activate(Window window, std::string& why) {
   Display* display = x_->display();
   XSelectInput(display, x_->root(), PropertyChangeMask);
   XSelectInput(display, window, FocusChangeMask | PropertyChangeMask);
@@ -141,13 +141,13 @@ bool X11Desktop::Activate(Window window, std::string* why) {
   if (workspace && *workspace != Ewmh::kAllDesktops &&
       ewmh_.CurrentDesktop() != static_cast<long>(*workspace)) {
     done = ShowWorkspace(static_cast<long>(*workspace));
-    if (!done) *why = fmt::format("its workspace {} did not show", *workspace);
+    if (!done) why = fmt::format("its workspace {} did not show", *workspace);
   }
   if (done && !ewmh_.HasFocus(window)) {
     // Source 2: a pager's request, which window managers carry out rather than just flag.
     x_->SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0, 0, 0});
     done = x_->WaitUntil(wait_, [&] { return ewmh_.HasFocus(window); });
-    if (!done) *why = "it did not get the input focus";
+    if (!done) why = "it did not get the input focus";
   }
   XSelectInput(display, window, NoEventMask);
   XSelectInput(display, x_->root(), NoEventMask);
@@ -160,7 +160,7 @@ void X11Desktop::Command(Window window, uint32 what) {
                                      [&](const Shortcut& known) { return known.what == what; });
   if (shortcut == shortcuts.end()) return;
   std::string why;
-  if (!Activate(window, &why)) {
+  if (!Activate(window, why)) {
     // A key pressed anyway would reach whichever window has the focus.
     if (detail_ && !x_->Lost()) {
       detail_(fmt::format("browser window 0x{:x}: {} within {} ms; {} not pressed", window, why,

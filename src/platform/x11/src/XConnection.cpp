@@ -57,15 +57,13 @@ bool Read(Display* display, Window window, Atom property, Atom type, Property* o
 
 }  // namespace
 
-std::unique_ptr<XConnection> XConnection::Open(const char* display_name, std::string* error,
+std::unique_ptr<XConnection> XConnection::Open(const char* display_name, std::string& error,
                                                LostHandler lost) {
   PrepareXlib();
   Display* display = XOpenDisplay(display_name);
   if (display == nullptr) {
     const char* shown = XDisplayName(display_name);
-    if (error != nullptr) {
-      *error = std::string("cannot open the X display \"") + (shown != nullptr ? shown : "") + "\"";
-    }
+    error = std::string("cannot open the X display \"") + (shown != nullptr ? shown : "") + "\"";
     return nullptr;
   }
   return std::unique_ptr<XConnection>(new XConnection(display, std::move(lost)));

@@ -47,7 +47,7 @@ struct X11Options {
 class X11Desktop final : public desktop::DesktopBackend {
  public:
   // Null, with `error` saying why, when there is no X server or no EWMH window manager.
-  static std::unique_ptr<X11Desktop> Open(const X11Options& options, std::string* error);
+  static std::unique_ptr<X11Desktop> Open(const X11Options& options, std::string& error);
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
@@ -103,7 +103,7 @@ class X11Desktop final : public desktop::DesktopBackend {
   // With the root's property changes selected.
   bool ShowWorkspace(long index);
   // False, with `why`, when the window's workspace or the focus did not come in time.
-  bool Activate(Window window, std::string* why);
+  bool Activate(Window window, std::string& why);
   void Command(Window window, uint32 what);
 
   std::mutex mutex_;

@@ -32,7 +32,7 @@ class X11InputSink final : public EventSink {
  public:
   // Null, with `error` saying why, when no X server answers on the display or it lacks the XTest
   // extension.
-  static std::unique_ptr<X11InputSink> Open(const X11SinkOptions& options, std::string* error);
+  static std::unique_ptr<X11InputSink> Open(const X11SinkOptions& options, std::string& error);
   // How long an unfinished sequence waits for its next byte. The bytes of one text are enqueued
   // back to back, microseconds apart, so this only has to outlast a thread being preempted.
   static constexpr std::chrono::milliseconds kTextPause = QuietText::kDefaultPause;

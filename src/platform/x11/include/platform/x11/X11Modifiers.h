@@ -43,7 +43,7 @@ class X11Modifiers final : public ModifierSource {
  public:
   // Null, with `error` saying why, when no X server answers on `display` (empty: $DISPLAY) or it
   // lacks the keyboard extension (XKB).
-  static std::unique_ptr<X11Modifiers> Open(const std::string& display, std::string* error);
+  static std::unique_ptr<X11Modifiers> Open(const std::string& display, std::string& error);
 
   // Any thread: one round trip to the server, under the connection's lock. 0 when the server
   // does not answer the request.

@@ -28,7 +28,7 @@ class XConnection {
   // `lost` hears once that the server went away ("the X server of display :1 went away"), on the
   // thread whose request found out, from inside that request: it must not use this connection.
   using LostHandler = std::function<void(const std::string&)>;
-  static std::unique_ptr<XConnection> Open(const char* display_name, std::string* error,
+  static std::unique_ptr<XConnection> Open(const char* display_name, std::string& error,
                                            LostHandler lost = {});
   ~XConnection();
   XConnection(const XConnection&) = delete;
