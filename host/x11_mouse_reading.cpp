@@ -62,7 +62,7 @@ std::unique_ptr<DesktopFollower> FollowX11(DesktopFollower::Changed changed, std
     };
   }
   std::unique_ptr<platform::x11::XMouseSettings> settings =
-      platform::x11::XMouseSettings::Open("", std::move(on_change), &error);
+      platform::x11::XMouseSettings::Open("", std::move(on_change), error);
   if (!settings) return nullptr;
   return std::make_unique<X11Follower>(std::move(settings));
 #else

@@ -126,7 +126,7 @@ TEST(XMouseSettingsTest, FollowsTheSettingsManagerAndReadsThePointerControlWhenA
   std::string error;
   std::unique_ptr<platform::x11::XMouseSettings> settings = platform::x11::XMouseSettings::Open(
       session.display(), [&](const platform::x11::XMouseState& state) { reports.Add(state); },
-      &error);
+      error);
   ASSERT_NE(settings, nullptr) << error;
   const platform::x11::XMouseState before = settings->Read();
   EXPECT_EQ(before.acceleration_numerator, 3);

@@ -20,7 +20,7 @@ constexpr const char* kDoubleClickTime = "Net/DoubleClickTime";
 }  // namespace
 
 std::unique_ptr<XMouseSettings> XMouseSettings::Open(const std::string& display, Changed changed,
-                                                     std::string* error) {
+                                                     std::string& error) {
   std::unique_ptr<XConnection> connection =
       XConnection::Open(display.empty() ? nullptr : display.c_str(), error);
   if (connection == nullptr) return nullptr;
@@ -28,7 +28,7 @@ std::unique_ptr<XMouseSettings> XMouseSettings::Open(const std::string& display,
   if (changed) {
     stop = FileDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!stop.IsOpen()) {
-      if (error != nullptr) *error = "cannot make the X settings watch's stop signal";
+      error = "cannot make the X settings watch's stop signal";
       return nullptr;
     }
   }

@@ -37,7 +37,7 @@ class XMouseSettings {
   // Null, with `error` saying why, when no X server answers on `display` (empty: $DISPLAY). With
   // `changed` null no thread is started: the settings are only read when asked.
   static std::unique_ptr<XMouseSettings> Open(const std::string& display, Changed changed,
-                                              std::string* error);
+                                              std::string& error);
   // Ends and joins the thread; a callback under way finishes first.
   ~XMouseSettings();
 
