@@ -92,8 +92,10 @@ class DesktopBackend {
   virtual int RunShellCommand(const char* command_line) = 0;
 };
 
-// The desktop the platform's calls reach, as the host installed it (platform/control/Backends.h);
-// the process' simulated desktop (SimulatedDesktop.h) while none is.
+// The desktop the platform's calls reach, as the host installed it (platform/control/Backends.h).
+// While none is, every call fails as a desktop's failing call does: no workspace but the first,
+// no application and no window, B_BAD_TEAM_ID from MinimizeTeam, B_BAD_PORT_ID from
+// DeliverMessage, B_LAUNCH_FAILED from Launch and -1 from RunShellCommand; nothing is run.
 DesktopBackend& CurrentDesktopBackend();
 
 }  // namespace platform::desktop

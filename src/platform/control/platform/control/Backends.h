@@ -26,7 +26,8 @@ void SetBackend(Backend* backend);
 namespace platform::desktop {
 
 // The desktop be_roster, BMessenger, the workspace and window calls, RunShellCommand and
-// BRoster::Launch reach; null: the process' simulated desktop (platform::desktop::Desktop()).
+// BRoster::Launch reach; null: none, and every desktop call fails (CurrentDesktopBackend in
+// platform/desktop/DesktopBackend.h says how).
 void SetDesktopBackend(DesktopBackend* backend);
 
 }  // namespace platform::desktop
