@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "desktop/DesktopState.h"
 #include "platform/Message.h"
+#include "platform/desktop/ScriptWindow.h"
 
 namespace platform::desktop {
 

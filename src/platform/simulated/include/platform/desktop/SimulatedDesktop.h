@@ -10,17 +10,11 @@
 #include "platform/Message.h"
 #include "platform/SupportDefs.h"
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/ScriptWindow.h"
 
 namespace platform::desktop {
 
 class DesktopState;
-
-// How a scripting window answers B_GET_PROPERTY.
-enum class ScriptAnswer {
-  kNormal,    // with a "result"
-  kNoResult,  // with a reply that has no "result"
-  kNoReply,   // not at all: every query to it times out
-};
 
 class SimulatedDesktop final : public DesktopBackend {
  public:

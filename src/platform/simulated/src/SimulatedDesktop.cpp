@@ -1,6 +1,6 @@
 #include "platform/desktop/SimulatedDesktop.h"
 
-#include "desktop/DesktopState.h"
+#include "DesktopState.h"
 #include "platform/desktop/LocalPrograms.h"
 
 namespace platform::desktop {

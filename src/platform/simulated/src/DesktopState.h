@@ -31,12 +31,6 @@ struct ServerWindowRecord {
   int32 left, top, right, bottom;
 };
 
-struct ScriptWindowRecord {
-  std::string title;
-  BRect frame;
-  ScriptAnswer answer;
-};
-
 // What a message to an application brought back.
 struct Delivery {
   bool delivered = false;  // false when the application no longer runs
