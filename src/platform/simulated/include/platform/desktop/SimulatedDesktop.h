@@ -74,7 +74,8 @@ class SimulatedDesktop final : public DesktopBackend {
   std::unique_ptr<DesktopState> state_;
 };
 
-// The process' simulated desktop: the one in effect until a host installs another.
+// The process' simulated desktop, the one scenario scripts and tests set up; like any desktop, the
+// platform's calls reach it only once it is installed (platform/control/Backends.h).
 SimulatedDesktop& Desktop();
 
 }  // namespace platform::desktop
