@@ -10,6 +10,7 @@
 #include "device_host.h"
 #include "fuzz_check.h"
 #include "platform/Message.h"
+#include "platform/desktop/DryRunPrograms.h"
 #include "platform/desktop/SimulatedDesktop.h"
 #include "platform/usb/SimulatedBus.h"
 #include "platform_setup.h"
@@ -83,8 +84,9 @@ Runner::Result Run(const AddonModule& module, const std::vector<script::Step>& s
     // Torn down in the reverse order, as the host does: the device before the platform it used.
     platform::usb::SimulatedBus bus;
     platform::desktop::SimulatedDesktop desktop;
-    desktop.SetDryRun(true);
-    const PlatformSetup platform(boot->Path(), bus, desktop, observer, ClockKind::kVirtual);
+    platform::desktop::DryRunPrograms programs;
+    const PlatformSetup platform(boot->Path(), bus, desktop, programs, observer,
+                                 ClockKind::kVirtual);
     DeviceHost device(module.Entry(), registered);
     Runner runner(bus, desktop, device);
     result = runner.Run(steps);

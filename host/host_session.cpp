@@ -15,6 +15,8 @@
 #include "platform/control/Backends.h"
 #include "platform/control/Preferences.h"
 #include "platform/control/RunningCommands.h"
+#include "platform/desktop/DryRunPrograms.h"
+#include "platform/desktop/LocalPrograms.h"
 #include "platform/desktop/SimulatedDesktop.h"
 #include "service_ready.h"
 #include "session_choice.h"
@@ -50,7 +52,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   // depends on whether their events reach it some other way. Without the X server or the virtual
   // pointer asked for by name, the run does not start.
   const XSessionSettings x11{
-      settings.browsers, settings.terminals, settings.dry_run,
+      settings.browsers, settings.terminals,
       [self, live](const std::string& why) { self->OnDisplayLost(why, live); }};
   DesktopChoice desktop_choice;
   if (!ChooseDesktop(settings.desktop, x11, desktop_choice, error)) {
@@ -82,13 +84,16 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     session->bus_ = HostBus::OpenSimulated();
   }
   if (!session->bus_) return nullptr;
-  // Whether the desktop runs shell commands and launches is the run's choice (the X session's was
-  // handed over as it opened).
-  platform::desktop::SimulatedDesktop& desktop = platform::desktop::Desktop();
-  desktop.SetDryRun(settings.dry_run);
-  platform::desktop::DesktopBackend& actions =
-      session->x11_desktop_ ? *session->x11_desktop_
-                            : static_cast<platform::desktop::DesktopBackend&>(desktop);
+  // Whatever the window manager, programs run on this machine, or for a dry run not at all.
+  platform::desktop::WindowManagerBackend& window_manager =
+      session->x11_desktop_
+          ? *session->x11_desktop_
+          : static_cast<platform::desktop::WindowManagerBackend&>(platform::desktop::Desktop());
+  if (settings.dry_run) {
+    session->programs_ = std::make_unique<platform::desktop::DryRunPrograms>();
+  } else {
+    session->programs_ = std::make_unique<platform::desktop::LocalPrograms>();
+  }
   platform::usb::Backend* watched = &session->bus_->Backend();
 #ifdef SCROLLWICK_HAVE_LIVE_SERVICE
   if (live && settings.service) {
@@ -100,7 +105,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   // A script's clock is virtual, so its trace is the same on every run; real mice live in real
   // time.
   session->platform_ = std::make_unique<PlatformSetup>(
-      session->boot_->Path(), *watched, actions, *session->observer_,
+      session->boot_->Path(), *watched, window_manager, *session->programs_, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
   if (session->sink_) platform::SetEventSink(session->sink_.get());
   // The keys held on the X server, when live mode has one; a script's are the script's own.
@@ -127,8 +132,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     session->live_ = std::make_unique<LiveRun>(*session->device_, session->bus_->Recording(),
                                                session->service_.get());
   } else {
-    session->runner_ =
-        std::make_unique<Runner>(*session->bus_->Simulated(), desktop, *session->device_);
+    session->runner_ = std::make_unique<Runner>(*session->bus_->Simulated(),
+                                                platform::desktop::Desktop(), *session->device_);
   }
   session->signals_ = std::make_unique<SignalWatcher>(
       std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });

@@ -9,7 +9,8 @@
 #include "platform/control/RunningCommands.h"
 
 PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::Backend& bus,
-                             platform::desktop::DesktopBackend& desktop,
+                             platform::desktop::WindowManagerBackend& window_manager,
+                             platform::desktop::ProgramsBackend& programs,
                              platform::Observer& observer, ClockKind clock) {
   platform::SetBootDirectory(boot_directory);
   if (clock == ClockKind::kVirtual) {
@@ -19,14 +20,16 @@ PlatformSetup::PlatformSetup(const std::string& boot_directory, platform::usb::B
   }
   platform::ResetInputPreferences();
   platform::usb::SetBackend(&bus);
-  platform::desktop::SetDesktopBackend(&desktop);
+  platform::desktop::SetWindowManagerBackend(&window_manager);
+  platform::desktop::SetProgramsBackend(&programs);
   platform::desktop::AllowCommands();
   platform::SetObserver(&observer);
 }
 
 PlatformSetup::~PlatformSetup() {
   platform::SetObserver(nullptr);
-  platform::desktop::SetDesktopBackend(nullptr);
+  platform::desktop::SetProgramsBackend(nullptr);
+  platform::desktop::SetWindowManagerBackend(nullptr);
   platform::usb::SetBackend(nullptr);
   platform::ClearBootDirectory();
   platform::UseRealClock();

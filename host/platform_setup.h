@@ -14,7 +14,8 @@ enum class ClockKind { kVirtual, kReal };
 class PlatformSetup {
  public:
   PlatformSetup(const std::string& boot_directory, platform::usb::Backend& bus,
-                platform::desktop::DesktopBackend& desktop, platform::Observer& observer,
+                platform::desktop::WindowManagerBackend& window_manager,
+                platform::desktop::ProgramsBackend& programs, platform::Observer& observer,
                 ClockKind clock);
   ~PlatformSetup();
 

@@ -21,7 +21,6 @@ std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(const XSession
   platform::x11::X11Options options;
   options.browsers = settings.browsers;
   options.terminals = settings.terminals;
-  options.dry_run = settings.dry_run;
   options.detail = [](const std::string& text) { notes::Detail(text); };
   options.lost = settings.lost;
   return platform::x11::X11Desktop::Open(options, error);

@@ -14,7 +14,6 @@
 struct XSessionSettings {
   std::vector<std::string> browsers;   // the browser's window classes; none: the default list
   std::vector<std::string> terminals;  // terminals' window classes besides the default list
-  bool dry_run = false;                // launches and shell commands are not run
   // Hears that the X server went away, once for each connection (the desktop's, the sink's), from
   // inside the call that found out, on its thread.
   std::function<void(const std::string&)> lost;

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/control/Backends.h"
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/DryRunPrograms.h"
 #include "platform/desktop/Messenger.h"
 #include "platform/desktop/Roster.h"
 #include "platform/desktop/Shell.h"
@@ -178,12 +182,62 @@ TEST_F(DesktopBackendTest, ProgramsRunWhereTheInstalledDesktopRunsThem) {
   EXPECT_EQ(DesktopEffects().size(), 2u);
 }
 
-TEST_F(DesktopBackendTest, WithoutAnInstalledDesktopTheSimulatedOneAnswers) {
+TEST_F(DesktopBackendTest, ProgramsInstalledApartRunWhatTheWindowManagerDoesNot) {
+  FakeDesktop programs;
+  platform::desktop::SetProgramsBackend(&programs);
+  EXPECT_EQ(platform::RunShellCommand("exit 1"), 256);
+  const entry_ref entry{"/boot/home/notes", "/nowhere/notes"};
+  EXPECT_EQ(be_roster->Launch(&entry), B_LAUNCH_FAILED);
+  activate_workspace(1);
+  EXPECT_THAT(programs.requests, ElementsAre("shell exit 1", "launch /boot/home/notes"));
+  EXPECT_THAT(fake.requests, ElementsAre("activate 1"));
+}
+
+// A dry run's programs: every launch and shell command is reported, none is run, and a launch
+// still says whether the entry could be opened.
+TEST_F(DesktopBackendTest, DryRunProgramsReportButRunNothing) {
+  platform::desktop::DryRunPrograms dry_run;
+  platform::desktop::SetProgramsBackend(&dry_run);
+  const std::string marker = boot_directory + "/ran";
+  EXPECT_EQ(platform::RunShellCommand(("touch " + marker).c_str()), 0);
+  const std::string script = boot_directory + "/touch-it";
+  WriteBootFile("/boot/touch-it", "#!/bin/sh\ntouch " + marker + "\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  const entry_ref runs{"/boot/touch-it", script};
+  EXPECT_EQ(be_roster->Launch(&runs), B_OK);
+  const entry_ref missing{"/boot/home/none", boot_directory + "/none"};
+  EXPECT_EQ(be_roster->Launch(&missing), B_ENTRY_NOT_FOUND);
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  EXPECT_EQ(DesktopEffects().size(), 3u);
+  EXPECT_TRUE(fake.requests.empty());
+}
+
+// With no desktop installed nothing answers, not even the simulated desktop: every call fails as
+// a desktop's failing call does, and nothing is run.
+TEST_F(DesktopBackendTest, WithoutAnInstalledDesktopEveryCallFails) {
   platform::desktop::SetDesktopBackend(nullptr);
   app_info info;
-  ASSERT_EQ(be_roster->GetRunningAppInfo(99, &info), B_OK);
-  EXPECT_STREQ(info.signature, "application/x-vnd.Simulated");
-  EXPECT_EQ(be_roster->GetAppInfo("application/x-vnd.Fake", &info), B_ERROR);
+  EXPECT_EQ(be_roster->GetRunningAppInfo(99, &info), B_BAD_TEAM_ID);
+  EXPECT_EQ(be_roster->GetAppInfo("application/x-vnd.Simulated", &info), B_ERROR);
+  EXPECT_EQ(be_roster->GetActiveAppInfo(&info), B_ERROR);
+  BList list;
+  be_roster->GetAppList(&list);
+  EXPECT_EQ(list.CountItems(), 0);
+  EXPECT_EQ(current_workspace(), 0);
+  int32 count = -1;
+  std::free(get_token_list(99, &count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(get_window_info(3), nullptr);
+  EXPECT_EQ(do_minimize_team(BRect(), 99, false), B_BAD_TEAM_ID);
+  BMessenger messenger(nullptr, 99);
+  BMessage command('ZZZZ');
+  EXPECT_EQ(messenger.SendMessage(&command), B_BAD_PORT_ID);
+  const std::string marker = boot_directory + "/ran";
+  EXPECT_EQ(platform::RunShellCommand(("touch " + marker).c_str()), -1);
+  const entry_ref entry{"/boot/home/notes", "/bin/true"};
+  EXPECT_EQ(be_roster->Launch(&entry), B_LAUNCH_FAILED);
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  EXPECT_TRUE(fake.requests.empty());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class XAddonTest : public testing_support::ButtonDeviceTest {
     ASSERT_FALSE(session.display().empty()) << session.error();
     client = std::make_unique<TestClient>(session.display());
     std::string error;
-    desktop = platform::x11::X11Desktop::Open({session.display(), {}, kEventLimit, false}, error);
+    desktop = platform::x11::X11Desktop::Open({session.display(), {}, kEventLimit}, error);
     ASSERT_NE(desktop, nullptr) << error;
     platform::desktop::SetDesktopBackend(desktop.get());
   }

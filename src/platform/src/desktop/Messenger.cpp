@@ -1,13 +1,13 @@
 #include "platform/desktop/Messenger.h"
 
 #include "platform/control/Observer.h"
-#include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/WindowManagerBackend.h"
 
-using platform::desktop::CurrentDesktopBackend;
+using platform::desktop::CurrentWindowManager;
 
 BMessenger::BMessenger(const char* signature, team_id team, status_t* result) {
   status_t status = B_OK;
-  platform::desktop::DesktopBackend& desktop = CurrentDesktopBackend();
+  platform::desktop::WindowManagerBackend& desktop = CurrentWindowManager();
   std::optional<platform::desktop::RunningApp> app;
   if (team >= 0) {
     app = desktop.FindApp(team);
@@ -31,7 +31,7 @@ BMessenger::~BMessenger() = default;
 status_t BMessenger::Send(const BMessage& message, BMessage* reply, bigtime_t reply_timeout) const {
   if (!IsValid()) return B_BAD_PORT_ID;
   const status_t status =
-      CurrentDesktopBackend().DeliverMessage(team_, message, reply, reply_timeout);
+      CurrentWindowManager().DeliverMessage(team_, message, reply, reply_timeout);
   // A reply that never came still means the message was delivered.
   if (status != B_OK && status != B_TIMED_OUT) return B_BAD_PORT_ID;
   platform::CurrentObserver().Observe(platform::effect::MessageSend{signature_, message});

@@ -10,8 +10,8 @@
 
 #include "platform/control/Observer.h"
 #include "platform/control/RunningCommands.h"
-#include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/LocalPrograms.h"
+#include "platform/desktop/ProgramsBackend.h"
 #include "platform/desktop/ShellLine.h"
 
 #include "ChildSignals.h"
@@ -21,7 +21,7 @@ namespace platform {
 int RunShellCommand(const char* command_line) {
   if (command_line == nullptr) return -1;
   CurrentObserver().Observe(effect::ShellCommand{command_line});
-  return desktop::CurrentDesktopBackend().RunShellCommand(command_line);
+  return desktop::CurrentPrograms().RunShellCommand(command_line);
 }
 
 }  // namespace platform

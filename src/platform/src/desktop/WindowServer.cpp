@@ -5,12 +5,12 @@
 #include <new>
 
 #include "platform/control/Observer.h"
-#include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/WindowManagerBackend.h"
 
-using platform::desktop::CurrentDesktopBackend;
+using platform::desktop::CurrentWindowManager;
 
 int32* get_token_list(team_id team, int32* count) {
-  const std::vector<int32> tokens = CurrentDesktopBackend().WindowTokens(team);
+  const std::vector<int32> tokens = CurrentWindowManager().WindowTokens(team);
   if (count != nullptr) *count = 0;
   if (tokens.empty()) return nullptr;
   auto* list = static_cast<int32*>(std::malloc(tokens.size() * sizeof(int32)));
@@ -22,7 +22,7 @@ int32* get_token_list(team_id team, int32* count) {
 
 window_info* get_window_info(int32 token) {
   const std::optional<platform::desktop::ServerWindow> window =
-      CurrentDesktopBackend().FindWindow(token);
+      CurrentWindowManager().FindWindow(token);
   if (!window) return nullptr;
   void* block = std::malloc(sizeof(window_info) + window->name.size() + 1);
   if (block == nullptr) return nullptr;
@@ -33,7 +33,7 @@ window_info* get_window_info(int32 token) {
 }
 
 status_t do_minimize_team(BRect frame, team_id team, bool zoom) {
-  const status_t status = CurrentDesktopBackend().MinimizeTeam(team, frame, zoom);
+  const status_t status = CurrentWindowManager().MinimizeTeam(team, frame, zoom);
   platform::CurrentObserver().Observe(platform::effect::Minimize{frame, team, zoom});
   return status;
 }

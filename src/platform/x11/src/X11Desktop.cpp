@@ -28,7 +28,6 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection, const X11Options
       browsers_(options.browsers.empty() ? DefaultBrowserClasses() : options.browsers),
       terminals_(TerminalClasses(options.terminals)),
       wait_(options.wait),
-      dry_run_(options.dry_run),
       detail_(options.detail) {}
 
 X11Desktop::~X11Desktop() = default;
@@ -138,14 +137,11 @@ std::optional<RunningApp> X11Desktop::FindApp(std::string_view signature) {
 }
 
 status_t X11Desktop::Launch(const entry_ref& entry) {
-  const desktop::LaunchPlan plan = desktop::PlanLaunch(entry.local_path);
-  if (plan.status != B_OK || dry_run_) return plan.status;
-  return desktop::StartDetached(plan.argv);
+  return programs_.Launch(entry);
 }
 
 int X11Desktop::RunShellCommand(const char* command_line) {
-  if (dry_run_) return 0;
-  return desktop::RunShellLine(command_line);
+  return programs_.RunShellCommand(command_line);
 }
 
 }  // namespace platform::x11

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/SupportDefs.h"
+#include "platform/desktop/ProgramsBackend.h"
 
 namespace platform::desktop {
 
@@ -30,5 +31,13 @@ status_t StartDetached(const std::vector<std::string>& argv);
 // the boot directory's home/config/bin first (ShellLine.h); a line naming /boot while there is no
 // boot directory is not run, and the result is -1.
 int RunShellLine(const char* command_line);
+
+// The programs of this machine as a backend: a launch plans and starts the program detached, a
+// shell command runs with RunShellLine. Holds no state, so one serves every thread.
+class LocalPrograms final : public ProgramsBackend {
+ public:
+  status_t Launch(const entry_ref& entry) override;
+  int RunShellCommand(const char* command_line) override;
+};
 
 }  // namespace platform::desktop

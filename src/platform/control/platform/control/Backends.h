@@ -11,7 +11,9 @@ class EventSink;
 }
 namespace platform::desktop {
 class DesktopBackend;
-}
+class ProgramsBackend;
+class WindowManagerBackend;
+}  // namespace platform::desktop
 namespace platform::usb {
 class Backend;
 }
@@ -25,8 +27,15 @@ void SetBackend(Backend* backend);
 
 namespace platform::desktop {
 
-// The desktop be_roster, BMessenger, the workspace and window calls, RunShellCommand and
-// BRoster::Launch reach; null: the process' simulated desktop (platform::desktop::Desktop()).
+// What be_roster's queries, BMessenger, the workspace and window calls reach; null: none, and
+// each fails (CurrentWindowManager in platform/desktop/WindowManagerBackend.h says how).
+void SetWindowManagerBackend(WindowManagerBackend* backend);
+
+// What RunShellCommand and BRoster::Launch reach; null: none, and both fail with nothing run
+// (CurrentPrograms in platform/desktop/ProgramsBackend.h).
+void SetProgramsBackend(ProgramsBackend* backend);
+
+// Both halves at once, from a desktop that runs its own programs; null takes both out.
 void SetDesktopBackend(DesktopBackend* backend);
 
 }  // namespace platform::desktop

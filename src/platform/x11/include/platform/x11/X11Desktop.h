@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/LocalPrograms.h"
 #include "platform/x11/Ewmh.h"
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/XConnection.h"
@@ -35,7 +36,6 @@ struct X11Options {
   std::string display;                   // empty: $DISPLAY
   std::vector<std::string> browsers;     // empty: DefaultBrowserClasses()
   std::chrono::milliseconds wait{1000};  // the longest wait for the window manager
-  bool dry_run = false;                  // launches and shell commands are not run
   std::vector<std::string> terminals;    // besides DefaultTerminalClasses()
   // Why a browser command pressed no key; none: not told.
   std::function<void(const std::string&)> detail;
@@ -113,7 +113,8 @@ class X11Desktop final : public desktop::DesktopBackend {
   const std::vector<std::string> browsers_;
   const std::vector<std::string> terminals_;
   const std::chrono::milliseconds wait_;
-  const bool dry_run_;
+  // Programs run on this machine; a dry run is the host's, around the programs it installs.
+  desktop::LocalPrograms programs_;
   const std::function<void(const std::string&)> detail_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/SimulatedDesktop.h"
 
-#include "desktop/DesktopState.h"
+#include "DesktopState.h"
+#include "platform/desktop/DryRunPrograms.h"
 #include "platform/desktop/LocalPrograms.h"
 
 namespace platform::desktop {
@@ -109,14 +110,18 @@ status_t SimulatedDesktop::DeliverMessage(team_id team, const BMessage& message,
 }
 
 status_t SimulatedDesktop::Launch(const entry_ref& entry) {
-  LaunchPlan plan = PlanLaunch(entry.local_path);
-  if (plan.status != B_OK || state_->DryRun()) return plan.status;
-  return StartDetached(plan.argv);
+  return Programs().Launch(entry);
 }
 
 int SimulatedDesktop::RunShellCommand(const char* command_line) {
-  if (state_->DryRun()) return 0;
-  return RunShellLine(command_line);
+  return Programs().RunShellCommand(command_line);
+}
+
+ProgramsBackend& SimulatedDesktop::Programs() {
+  static LocalPrograms local;
+  static DryRunPrograms dry_run;
+  if (state_->DryRun()) return dry_run;
+  return local;
 }
 
 SimulatedDesktop& Desktop() {

@@ -1,4 +1,4 @@
-#include "usb/evdev/UdevMice.h"
+#include "UdevMice.h"
 
 #include <libudev.h>
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "usb/evdev/UdevMice.h"
+#include "UdevMice.h"
 
 namespace platform::usb {
 

@@ -1,4 +1,4 @@
-#include "usb/libusb/LibusbDevice.h"
+#include "LibusbDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "usb/libusb/LibusbPipe.h"
-#include "usb/libusb/LibusbSession.h"
-#include "usb/libusb/LibusbTransfer.h"
+#include "LibusbPipe.h"
+#include "LibusbSession.h"
+#include "LibusbTransfer.h"
 
 namespace platform::usb {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <libusb.h>
 
-#include "usb/libusb/LibusbDevice.h"
-#include "usb/libusb/LibusbSession.h"
+#include "LibusbDevice.h"
+#include "LibusbSession.h"
 
 namespace platform::usb {
 

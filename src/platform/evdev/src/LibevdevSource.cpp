@@ -1,4 +1,4 @@
-#include "usb/evdev/LibevdevSource.h"
+#include "LibevdevSource.h"
 
 #include <fcntl.h>
 #include <libevdev/libevdev.h>

@@ -1,13 +1,13 @@
-#include "usb/libusb/LibusbSession.h"
+#include "LibusbSession.h"
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 
+#include "LibusbDevice.h"
+#include "LibusbTransfer.h"
 #include "platform/Thread.h"
-#include "usb/libusb/LibusbDevice.h"
-#include "usb/libusb/LibusbTransfer.h"
 
 namespace platform::usb {
 namespace {

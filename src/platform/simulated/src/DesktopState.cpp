@@ -1,4 +1,4 @@
-#include "desktop/DesktopState.h"
+#include "DesktopState.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "usb/libusb/LibusbTransfer.h"
+#include "LibusbTransfer.h"
 
 #include <sys/time.h>
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "usb/evdev/LibevdevSource.h"
+#include "LibevdevSource.h"
 
 namespace platform::usb {
 namespace {

@@ -1,10 +1,10 @@
-#include "usb/libusb/LibusbPipe.h"
+#include "LibusbPipe.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "usb/libusb/LibusbTransfer.h"
+#include "LibusbTransfer.h"
 
 namespace platform::usb {
 namespace {

@@ -1,6 +1,6 @@
 // A desktop in memory, one implementation of DesktopBackend: the application roster, workspaces,
 // window server records and scriptable applications, set up by a host's script or a test. Shell
-// commands and launches run on this machine, unless the host asks for a dry run.
+// commands and launches run on this machine (LocalPrograms), or not at all in a dry run.
 #pragma once
 
 #include <memory>
@@ -43,8 +43,9 @@ class SimulatedDesktop final : public DesktopBackend {
   // Appends a window to the team's scripting windows, index 0 first.
   void AddScriptWindow(team_id team, const std::string& title, BRect frame,
                        ScriptAnswer answer = ScriptAnswer::kNormal);
-  // With dry run on, shell commands and launches are reported but not run: a shell command gives
-  // 0, and a launch whether the entry could be opened.
+  // With dry run on, shell commands and launches are reported but not run: the desktop's own
+  // programs are DryRunPrograms instead of LocalPrograms. A host installs its programs apart
+  // (platform/control/Backends.h) and does not need this; tests that install the desktop whole do.
   void SetDryRun(bool dry_run);
 
   // The backend's side; activate_workspace shows only an index in range. Messages to a scripting
@@ -68,10 +69,13 @@ class SimulatedDesktop final : public DesktopBackend {
   SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;
 
  private:
+  ProgramsBackend& Programs();
+
   std::unique_ptr<DesktopState> state_;
 };
 
-// The process' simulated desktop: the one in effect until a host installs another.
+// The process' simulated desktop, the one scenario scripts and tests set up; like any desktop, the
+// platform's calls reach it only once it is installed (platform/control/Backends.h).
 SimulatedDesktop& Desktop();
 
 }  // namespace platform::desktop
