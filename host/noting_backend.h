@@ -11,6 +11,8 @@
 #include "device_verdict.h"
 #include "platform/usb/Backend.h"
 
+class WrappingRelay;
+
 class NotingBackend final : public platform::usb::Backend {
  public:
   // `permission_fix` is the bus's (device_verdict.h).
@@ -25,8 +27,6 @@ class NotingBackend final : public platform::usb::Backend {
   NotingBackend& operator=(const NotingBackend&) = delete;
 
  private:
-  class Relay;
-
   platform::usb::Backend& inner_;
-  const std::unique_ptr<Relay> relay_;
+  const std::unique_ptr<WrappingRelay> relay_;
 };
