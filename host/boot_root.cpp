@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_text.h"
 #include "platform/control/BootPaths.h"
 
 namespace fs = std::filesystem;
@@ -19,24 +20,14 @@ namespace {
 constexpr const char* kSettingsFolder = "/boot/home/config/settings";
 constexpr const char* kToolFolder = "/boot/home/config/bin";
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 bool CopyContent(int from, int to) {
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(from, buffer, sizeof buffer);
     if (count == 0) return true;
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0 || !WriteAll(to, buffer, static_cast<size_t>(count))) return false;
+    if (count < 0 || !WriteAll(to, std::string_view(buffer, static_cast<size_t>(count))))
+      return false;
   }
 }
 

@@ -59,6 +59,16 @@ SettingsRead ReadOpenedSettings(const platform::FileDescriptor& fd, std::string&
 
 }  // namespace
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
 bool ReadAll(int fd, std::string& text) {
   char buffer[65536];
   for (;;) {

@@ -1,4 +1,4 @@
-// Reading a whole file, with the system's reason when that fails.
+// Reading a whole file, with the system's reason when that fails, and writing one whole.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,10 @@
 
 // The whole of a file descriptor; false, with errno set, when reading fails.
 bool ReadAll(int fd, std::string& text);
+
+// All of `bytes` to a file descriptor, past short writes and interruptions; false, with errno set
+// (or 0 when the descriptor took nothing), when that cannot be done.
+bool WriteAll(int fd, std::string_view bytes);
 
 // The whole file at `path`; false, with the system's reason in `error`, when it cannot be read.
 // For scripts, which the user names and which may come through a pipe.

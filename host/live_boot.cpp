@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "file_text.h"
 #include "notes.h"
 #include "platform/control/BootPaths.h"
 
@@ -17,16 +18,6 @@ namespace {
 
 constexpr const char* kSettingsFolder = "/boot/home/config/settings";
 constexpr const char* kSettingsPath = "/boot/home/config/settings/intelliMouse";
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -19,16 +19,6 @@ constexpr const char* kFolder = "/boot/home/config/settings";
 constexpr const char* kPath = "/boot/home/config/settings/intelliMouse";
 constexpr const char* kName = "intelliMouse";
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // A new file beside the settings file that nobody else has made: its name, open for writing.
 platform::FileDescriptor MakeTemporary(int folder, std::string& name) {
   std::random_device seed;
