@@ -4,36 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "host_test_support.h"
 #include "live_service.h"
 
 namespace settings_testing {
 namespace {
 
-// The interface as the service publishes it.
-constexpr const char* kInterfaceXml = R"xml(<node>
-  <interface name="org.scrollwick.Live1">
-    <property name="Mice" type="a(sqqsbs)" access="read"/>
-    <property name="Buttons" type="a(iiss)" access="read"/>
-    <property name="Warnings" type="a(iis)" access="read"/>
-    <property name="SettingsPath" type="s" access="read"/>
-    <method name="Reload"/>
-    <method name="Validate">
-      <arg name="text" type="s" direction="in"/>
-      <arg name="warnings" type="a(iis)" direction="out"/>
-    </method>
-    <method name="Apply">
-      <arg name="text" type="s" direction="in"/>
-      <arg name="warnings" type="a(iis)" direction="out"/>
-    </method>
-    <signal name="ButtonChanged">
-      <arg name="mouse" type="s"/>
-      <arg name="button" type="i"/>
-      <arg name="pressed" type="b"/>
-      <arg name="code" type="i"/>
-      <arg name="action" type="s"/>
-    </signal>
-  </interface>
-</node>)xml";
+// The interface as the service publishes it: the file the package installs, which the service's
+// own test holds the live service to.
+std::string InterfaceXml() {
+  return host_testing::ReadFile(host_testing::kPackagingDir / "org.scrollwick.Live1.xml");
+}
 
 using Warnings = std::vector<std::tuple<gint32, gint32, Glib::ustring>>;
 
@@ -46,7 +27,7 @@ FakeLiveService::FakeLiveService(const std::string& bus_address,
       bus_address, Glib::RefPtr<Gio::Cancellable>(),
       Gio::DBus::ConnectionFlags::AUTHENTICATION_CLIENT |
           Gio::DBus::ConnectionFlags::MESSAGE_BUS_CONNECTION);
-  const auto node = Gio::DBus::NodeInfo::create_for_xml(kInterfaceXml);
+  const auto node = Gio::DBus::NodeInfo::create_for_xml(InterfaceXml());
   vtable_ = std::make_unique<Gio::DBus::InterfaceVTable>(
       [this](const Glib::RefPtr<Gio::DBus::Connection>&, const Glib::ustring&, const Glib::ustring&,
              const Glib::ustring&, const Glib::ustring& method,
