@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,18 @@ TEST_F(KeystrokeTest, ARereadingDuringTypingDoesNotChangeTheTextBeingTyped) {
   platform::SetObserver(&recorder);
 }
 
+// How many of this process's descriptors are open on `path`.
+int DescriptorsOn(const std::string& path) {
+  std::error_code failure;
+  const std::filesystem::path wanted = std::filesystem::canonical(path, failure);
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failure)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted) ++count;
+  }
+  return count;
+}
+
 TEST_F(KeystrokeTest, APressDuringARereadingWaitsAndActsWithTheNewAssignment) {
   WriteSettings("13 old\n");
   StartDevice();
@@ -183,11 +196,12 @@ TEST_F(KeystrokeTest, APressDuringARereadingWaitsAndActsWithTheNewAssignment) {
   ASSERT_GE(writer, 0);
   std::thread rereading(
       [&] { device->Control(nullptr, nullptr, B_MOUSE_ACCELERATION_CHANGED, nullptr); });
-  // The re-read takes the lock before it opens the pipe, and keeps it while it waits to read.
+  // The re-read takes the lock before it opens the pipe, and keeps it while it waits to read. It
+  // must have the pipe open before the writer closes, or the pipe's content goes with the writer.
   const bool rereading_holds_the_lock =
       testing_support::WaitWatching(fifo, IN_OPEN, std::chrono::seconds(10), [&] {
         std::unique_lock lock(device->SettingsLock(), std::try_to_lock);
-        return !lock.owns_lock();
+        return !lock.owns_lock() && DescriptorsOn(fifo) >= 2;
       });
   if (!rereading_holds_the_lock) {
     close(writer);
