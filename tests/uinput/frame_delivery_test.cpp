@@ -159,6 +159,24 @@ TEST_F(FrameDeliveryTest, PassedEventsArriveAsTheyCame) {
   EXPECT_EQ(frames[1].back(), "EV_REL REL_DIAL 1");
 }
 
+TEST_F(FrameDeliveryTest, AShortcutIsPressedInOrderAndLetGoInReverseAfterWhatCameBefore) {
+  delivery->Deliver(TextByte('a'));
+  const uint16 alt_right[] = {KEY_LEFTALT, KEY_RIGHT};
+  EXPECT_TRUE(delivery->PressShortcut(alt_right));
+  std::vector<FrameText> frames = Written();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames.front().front(), "EV_KEY KEY_A 1");
+  frames.erase(frames.begin());
+  EXPECT_EQ(frames, (std::vector<FrameText>{{"EV_KEY KEY_LEFTALT 1"},
+                                            {"EV_KEY KEY_RIGHT 1"},
+                                            {"EV_KEY KEY_RIGHT 0"},
+                                            {"EV_KEY KEY_LEFTALT 0"}}));
+  // Nothing is left held: the end releases nothing more.
+  delivery->Finish();
+  EXPECT_TRUE(Written().empty());
+  EXPECT_FALSE(delivery->PressShortcut(alt_right));
+}
+
 }  // namespace
 
 namespace {

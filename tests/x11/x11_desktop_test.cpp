@@ -8,7 +8,7 @@
 
 #include "XDesktopTest.h"
 #include "platform/desktop/Messenger.h"
-#include "platform/x11/Signatures.h"
+#include "platform/desktop/WindowClasses.h"
 
 namespace x11_testing {
 namespace {
@@ -164,8 +164,8 @@ TEST_F(XDesktopTest, AProcessWithADockIsTheDeskbar) {
   ASSERT_NE(panel, None);
   ASSERT_NE(page, None);
   EXPECT_EQ(desktop->ListApps(), (std::vector<team_id>{kPanel, kBrowser}));
-  EXPECT_EQ(desktop->FindApp(kPanel)->signature, platform::x11::kDeskbarSignature);
-  EXPECT_EQ(desktop->FindApp(kBrowser)->signature, platform::x11::kBrowserSignature);
+  EXPECT_EQ(desktop->FindApp(kPanel)->signature, platform::desktop::kDeskbarSignature);
+  EXPECT_EQ(desktop->FindApp(kBrowser)->signature, platform::desktop::kBrowserSignature);
 }
 
 TEST_F(XDesktopTest, ListsTheBrowsersWindowsFrontFirstWithTheDecoratorsFrame) {
@@ -269,7 +269,7 @@ TEST_F(XDesktopTest, AnswersSeveralThreadsAtOnce) {
     std::jthread lister([&] {
       for (int i = 0; i < 20; ++i) {
         if (desktop->ListApps() != expected) ++wrong;
-        if (!desktop->FindApp(platform::x11::kBrowserSignature)) ++wrong;
+        if (!desktop->FindApp(platform::desktop::kBrowserSignature)) ++wrong;
       }
     });
   }  // both joined

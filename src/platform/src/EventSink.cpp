@@ -15,6 +15,10 @@ void EventSink::PassThrough(std::span<const InputEvent>) {}
 
 void EventSink::SourceEnded() {}
 
+bool EventSink::PressShortcut(std::span<const uint16>) {
+  return false;
+}
+
 EventSink* CurrentEventSink() {
   return installed_sink.load(std::memory_order_acquire);
 }

@@ -45,6 +45,11 @@ class EventSink {
   virtual void PassThrough(std::span<const InputEvent> frame);
   // The calling thread sends nothing more. By default nothing happens.
   virtual void SourceEnded();
+  // A shortcut for a desktop backend to send the window it has just activated (a browser's
+  // Alt+Left): `keys` are the kernel's key codes, modifiers first, pressed in that order and let
+  // go in reverse before it returns, after whatever the calling source sent before. False when
+  // this sink cannot press them; by default it cannot (the trace alone reaches no desktop).
+  virtual bool PressShortcut(std::span<const uint16> keys);
 };
 
 // The sink in effect, as the host installed it (platform/control/Backends.h); null while none is.

@@ -104,6 +104,23 @@ void FrameDelivery::PassThrough(std::span<const InputEvent> events) {
   if (!frame.Empty()) tracker_.Write(frame, source);
 }
 
+bool FrameDelivery::PressShortcut(std::span<const uint16> keys) {
+  const InputSource source = CurrentInputSource();
+  std::lock_guard lock(mutex_);
+  if (finished_ || keys.empty()) return false;
+  translator_.FlushSource(source, tracker_);
+  bool written = true;
+  const auto key_frame = [&](uint16 key, int32 value) {
+    Frame frame;
+    frame.Add(EV_KEY, key, value);
+    frame.Close();
+    written = tracker_.Write(frame, source) && written;
+  };
+  for (const uint16 key : keys) key_frame(key, 1);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) key_frame(*key, 0);
+  return written;
+}
+
 void FrameDelivery::EndSource() {
   const InputSource source = CurrentInputSource();
   std::lock_guard lock(mutex_);

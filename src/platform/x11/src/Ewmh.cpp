@@ -8,7 +8,7 @@
 #include <limits>
 #include <map>
 
-#include "platform/x11/Signatures.h"
+#include "platform/desktop/WindowClasses.h"
 
 namespace platform::x11 {
 
@@ -118,7 +118,7 @@ bool Ewmh::FocusedClassIsOneOf(const std::vector<std::string>& classes) {
   const Window focused = FocusedClient();
   if (focused == None) return false;
   const WindowClass window_class = ClassOf(focused);
-  return ClassIsOneOf(window_class.instance, window_class.name, classes);
+  return desktop::ClassIsOneOf(window_class.instance, window_class.name, classes);
 }
 
 bool Ewmh::HasFocus(Window window) {

@@ -4,9 +4,67 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <linux/input-event-codes.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace platform::x11 {
+namespace {
+
+KeySym KeySymOfKernelKey(uint16 code) {
+  static const std::pair<uint16, KeySym> keys[] = {
+      {KEY_LEFTALT, XK_Alt_L},
+      {KEY_RIGHTALT, XK_Alt_R},
+      {KEY_LEFTCTRL, XK_Control_L},
+      {KEY_RIGHTCTRL, XK_Control_R},
+      {KEY_LEFTSHIFT, XK_Shift_L},
+      {KEY_RIGHTSHIFT, XK_Shift_R},
+      {KEY_LEFTMETA, XK_Super_L},
+      {KEY_RIGHTMETA, XK_Super_R},
+      {KEY_LEFT, XK_Left},
+      {KEY_RIGHT, XK_Right},
+      {KEY_UP, XK_Up},
+      {KEY_DOWN, XK_Down},
+      {KEY_HOME, XK_Home},
+      {KEY_END, XK_End},
+      {KEY_ESC, XK_Escape},
+      {KEY_ENTER, XK_Return},
+      {KEY_TAB, XK_Tab},
+      {KEY_SPACE, XK_space},
+      {KEY_F1, XK_F1},
+      {KEY_F2, XK_F2},
+      {KEY_F3, XK_F3},
+      {KEY_F4, XK_F4},
+      {KEY_F5, XK_F5},
+      {KEY_F6, XK_F6},
+      {KEY_F7, XK_F7},
+      {KEY_F8, XK_F8},
+      {KEY_F9, XK_F9},
+      {KEY_F10, XK_F10},
+      {KEY_F11, XK_F11},
+      {KEY_F12, XK_F12},
+  };
+  for (const auto& [kernel, keysym] : keys) {
+    if (kernel == code) return keysym;
+  }
+  return NoSymbol;
+}
+
+}  // namespace
+
+bool KeyInjector::Chord(std::span<const uint16> kernel_keys) {
+  if (kernel_keys.empty()) return false;
+  std::vector<KeySym> keysyms;
+  for (const uint16 code : kernel_keys) {
+    const KeySym keysym = KeySymOfKernelKey(code);
+    if (keysym == NoSymbol) return false;
+    keysyms.push_back(keysym);
+  }
+  const KeySym key = keysyms.back();
+  keysyms.pop_back();
+  return Chord(keysyms, key);
+}
 
 KeyInjector::KeyInjector(XConnection& connection) : x_(connection) {
   int low = 0, high = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/desktop/LocalPrograms.h"
-#include "platform/x11/Signatures.h"
+#include "platform/desktop/WindowClasses.h"
 
 namespace platform::x11 {
 
@@ -25,8 +25,8 @@ X11Desktop::X11Desktop(std::unique_ptr<XConnection> connection, const X11Options
     : x_(std::move(connection)),
       ewmh_(*x_),
       keys_(*x_),
-      browsers_(options.browsers.empty() ? DefaultBrowserClasses() : options.browsers),
-      terminals_(TerminalClasses(options.terminals)),
+      browsers_(options.browsers.empty() ? desktop::DefaultBrowserClasses() : options.browsers),
+      terminals_(desktop::TerminalClasses(options.terminals)),
       wait_(options.wait),
       detail_(options.detail) {}
 
@@ -88,13 +88,13 @@ std::vector<RunningApp> X11Desktop::Apps() {
     const WindowClass& window_class = client.window_class;
     std::string signature;
     if (dock) {
-      signature = kDeskbarSignature;
+      signature = desktop::kDeskbarSignature;
     } else if (!browser_named &&
-               ClassIsOneOf(window_class.instance, window_class.name, browsers_)) {
-      signature = kBrowserSignature;
+               desktop::ClassIsOneOf(window_class.instance, window_class.name, browsers_)) {
+      signature = desktop::kBrowserSignature;
       browser_named = true;
     } else {
-      signature = ClassSignature(window_class.instance, window_class.name);
+      signature = desktop::ClassSignature(window_class.instance, window_class.name);
     }
     apps.push_back({team, std::move(signature)});
   }

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "platform/desktop/WindowClasses.h"
 #include "platform/x11/Ewmh.h"
-#include "platform/x11/Signatures.h"
 
 namespace platform::x11 {
 
@@ -20,7 +20,7 @@ std::unique_ptr<X11InputSink> X11InputSink::Open(const X11SinkOptions& options,
     return nullptr;
   }
   return std::unique_ptr<X11InputSink>(
-      new X11InputSink(std::move(connection), TerminalClasses(options.terminals)));
+      new X11InputSink(std::move(connection), desktop::TerminalClasses(options.terminals)));
 }
 
 X11InputSink::X11InputSink(std::unique_ptr<XConnection> connection,
@@ -73,6 +73,14 @@ void X11InputSink::SourceEnded() {
   std::lock_guard lock(mutex_);
   mapping_.EndSource(source);
   Sync();
+}
+
+bool X11InputSink::PressShortcut(std::span<const uint16> keys) {
+  std::lock_guard lock(mutex_);
+  if (x_->Lost()) return false;
+  const bool pressed = keys_.Chord(keys);
+  Sync();
+  return pressed;
 }
 
 void X11InputSink::Sync() {

@@ -1,44 +1,18 @@
 // The X desktop's windows: minimising a process, the window server's records, and the scripting
 // answers and commands of the browser's windows.
-#include <X11/keysym.h>
-
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "platform/desktop/BrowserWindows.h"
 #include "platform/desktop/Messenger.h"
-#include "platform/desktop/ScriptedApplication.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace platform::x11 {
 namespace {
 
-// The decorator's geometry the browser actions expect around a client area.
-constexpr int kBorder = 5;
-constexpr int kTitleTab = 24;
-
-struct Shortcut {
-  uint32 what;
-  std::vector<KeySym> modifiers;
-  KeySym key;
-  const char* name;
-};
-
-// The browsers' own keys for forward, back, stop, reload and home.
-const std::vector<Shortcut>& BrowserShortcuts() {
-  static const std::vector<Shortcut> shortcuts = {
-      {'NPFW', {XK_Alt_L}, XK_Right, "Alt+Right"}, {'NPBK', {XK_Alt_L}, XK_Left, "Alt+Left"},
-      {'NPST', {}, XK_Escape, "Escape"},           {'NPRL', {}, XK_F5, "F5"},
-      {'NPHM', {XK_Alt_L}, XK_Home, "Alt+Home"},
-  };
-  return shortcuts;
-}
-
-// A client area as a rectangle whose right and bottom are its last column and row.
-BRect AreaRect(const ClientArea& area) {
-  return BRect(static_cast<float>(area.x), static_cast<float>(area.y),
-               static_cast<float>(area.x + static_cast<int>(area.width) - 1),
-               static_cast<float>(area.y + static_cast<int>(area.height) - 1));
+desktop::ContentArea Content(const ClientArea& area) {
+  return {area.x, area.y, static_cast<int32>(area.width), static_cast<int32>(area.height)};
 }
 
 }  // namespace
@@ -78,14 +52,8 @@ std::optional<desktop::ServerWindow> X11Desktop::Describe(Window window) {
   const std::optional<ClientArea> area = ewmh_.ClientAreaOf(window);
   const std::optional<pid_t> pid = ewmh_.ProcessOf(window);
   if (!area || !pid) return std::nullopt;
-  const BRect inside = AreaRect(*area);
-  return desktop::ServerWindow{static_cast<int32>(window),
-                               static_cast<team_id>(*pid),
-                               ewmh_.TitleOf(window),
-                               static_cast<int32>(inside.left) - kBorder,
-                               static_cast<int32>(inside.top) - kTitleTab,
-                               static_cast<int32>(inside.right) + kBorder,
-                               static_cast<int32>(inside.bottom) + kBorder};
+  return desktop::WindowRecord(static_cast<int32>(window), static_cast<team_id>(*pid),
+                               ewmh_.TitleOf(window), Content(*area));
 }
 
 std::vector<int32> X11Desktop::WindowTokens(team_id team) {
@@ -111,22 +79,13 @@ status_t X11Desktop::DeliverMessage(team_id team, const BMessage& message, BMess
   const std::vector<Window> windows = WindowsOf(team, ewmh_.ClientList());
   if (windows.empty()) return B_BAD_PORT_ID;
 
-  std::vector<desktop::ScriptWindowRecord> records;
+  std::vector<desktop::ScriptedWindow> scripted;
   for (const Window window : windows) {
     const std::optional<ClientArea> area = ewmh_.ClientAreaOf(window);
-    records.push_back(
-        {ewmh_.TitleOf(window), area ? AreaRect(*area) : BRect(), desktop::ScriptAnswer::kNormal});
+    scripted.push_back({ewmh_.TitleOf(window), area ? Content(*area) : desktop::ContentArea{}});
   }
-  std::vector<const desktop::ScriptWindowRecord*> pointers;
-  for (const auto& record : records) pointers.push_back(&record);
-  BMessage answer;
-  desktop::AnswerMessage(message, pointers, &answer);
-  if (reply != nullptr) *reply = answer;
-
-  // A command for one window: the answer is no reply, and the window gets the browser's key.
-  if (message.CountSpecifiers() == 1 && answer.what == B_NO_REPLY) {
-    const Specifier window = message.SpecifierAt(0);
-    Command(windows[static_cast<size_t>(window.index)], message.what);
+  if (const auto commanded = desktop::AnswerWindows(message, scripted, reply)) {
+    Command(windows[*commanded], message.what);
   }
   return B_OK;
 }
@@ -155,10 +114,8 @@ bool X11Desktop::Activate(Window window, std::string& why) {
 }
 
 void X11Desktop::Command(Window window, uint32 what) {
-  const auto& shortcuts = BrowserShortcuts();
-  const auto shortcut = std::find_if(shortcuts.begin(), shortcuts.end(),
-                                     [&](const Shortcut& known) { return known.what == what; });
-  if (shortcut == shortcuts.end()) return;
+  const desktop::BrowserShortcut* shortcut = desktop::BrowserShortcutFor(what);
+  if (shortcut == nullptr) return;
   std::string why;
   if (!Activate(window, why)) {
     // A key pressed anyway would reach whichever window has the focus.
@@ -168,7 +125,7 @@ void X11Desktop::Command(Window window, uint32 what) {
     }
     return;
   }
-  keys_.Chord(shortcut->modifiers, shortcut->key);
+  keys_.Chord(shortcut->keys);
 }
 
 }  // namespace platform::x11

@@ -64,6 +64,9 @@ class FrameDelivery {
   // The calling thread sends nothing more: what is open of its text is typed, and what its
   // messages and passed events hold down is released.
   void EndSource();
+  // Any thread: a frame for each key's press, in order, then one for each release in reverse,
+  // written before it returns. False when the delivery has finished or a frame was not taken.
+  bool PressShortcut(std::span<const uint16> keys);
   // Types what is open, releases every key and button still down and ends the quiet-text thread;
   // messages delivered afterwards are dropped.
   void Finish();

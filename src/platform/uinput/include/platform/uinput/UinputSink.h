@@ -41,6 +41,10 @@ class UinputSink final : public EventSink {
   // the horizontal wheel (DescribeVirtualPointer); the kernel drops any other code.
   void PassThrough(std::span<const InputEvent> frame) override { delivery_->PassThrough(frame); }
   void SourceEnded() override { delivery_->EndSource(); }
+  // Every key up to KEY_MICMUTE but the keypad's, the locks and the power keys is declared.
+  bool PressShortcut(std::span<const uint16> keys) override {
+    return delivery_->PressShortcut(keys);
+  }
 
   UinputSink(const UinputSink&) = delete;
   UinputSink& operator=(const UinputSink&) = delete;

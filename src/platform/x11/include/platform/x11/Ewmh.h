@@ -53,7 +53,7 @@ class Ewmh {
   // inside: the nearest with a WM_CLASS. The active window when the focus is on none, on the
   // root or follows the pointer.
   Window FocusedClient();
-  // Whether FocusedClient's class is one of `classes` (as Signatures.h's ClassIsOneOf matches).
+  // Whether FocusedClient's class is one of `classes` (as desktop::ClassIsOneOf matches).
   bool FocusedClassIsOneOf(const std::vector<std::string>& classes);
   // Whether the input focus is on the window or a window inside it.
   bool HasFocus(Window window);

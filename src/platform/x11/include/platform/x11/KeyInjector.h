@@ -12,8 +12,10 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "platform/SupportDefs.h"
 #include "platform/x11/XConnection.h"
 
 namespace platform::x11 {
@@ -29,6 +31,11 @@ class KeyInjector {
   // Presses the modifiers in order, then the key, and releases them in reverse. False when a key
   // cannot be had.
   bool Chord(const std::vector<KeySym>& modifiers, KeySym key);
+  // The same for a shortcut in the kernel's key codes, modifiers first (a desktop's shortcut
+  // for a window, platform/desktop/BrowserWindows.h). False, pressing nothing, when a code has no
+  // keysym here: only the modifiers, arrows, Home and End, Escape, Enter, Tab, Space and the
+  // function keys do.
+  bool Chord(std::span<const uint16> kernel_keys);
   // Types the keysym, with Shift when its key gives it on the second level.
   bool Type(KeySym keysym);
 

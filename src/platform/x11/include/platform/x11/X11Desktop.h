@@ -4,10 +4,10 @@
 //
 // A team is a process id. The applications are the processes behind the window manager's client
 // list, in the order their first windows were mapped (a window whose process cannot be told
-// belongs to none); each one's signature follows Signatures.h. Every call makes its own requests
-// under one lock. A request to the window manager (a workspace, minimising, activating a window
-// for a browser command) waits, bounded by `X11Options::wait`, until the change shows, so the
-// next press sees it: the window manager answers within milliseconds.
+// belongs to none); each one's signature follows platform/desktop/WindowClasses.h. Every call makes
+// its own requests under one lock. A request to the window manager (a workspace, minimising,
+// activating a window for a browser command) waits, bounded by `X11Options::wait`, until the change
+// shows, so the next press sees it: the window manager answers within milliseconds.
 //
 // When the X server goes away the desktop is one of one workspace and no applications, and its
 // requests do nothing; `X11Options::lost` hears of it.

@@ -49,6 +49,8 @@ class X11InputSink final : public EventSink {
   // As far as X can show it (InputMapping.h).
   void PassThrough(std::span<const InputEvent> frame) override;
   void SourceEnded() override;
+  // As KeyInjector::Chord presses kernel key codes.
+  bool PressShortcut(std::span<const uint16> keys) override;
 
  private:
   class Target : public InputTarget {

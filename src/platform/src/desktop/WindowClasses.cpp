@@ -1,9 +1,9 @@
-#include "platform/x11/Signatures.h"
+#include "platform/desktop/WindowClasses.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace platform::x11 {
+namespace platform::desktop {
 namespace {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -88,4 +88,4 @@ std::string ClassSignature(std::string_view instance, std::string_view name) {
   return signature;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::desktop

@@ -1,4 +1,5 @@
-// How an X application gets the signature the add-on knows it by.
+// How an application of a desktop gets the signature the add-on knows it by, from its window
+// class (X11) or application id (Wayland); and the browser and terminal classes.
 //
 // A process that owns a dock or panel is the Deskbar; the first application whose class is one of
 // the browser classes is the browser; any other is "application/x-vnd.x11-" followed by its class,
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::desktop {
 
 inline constexpr const char* kDeskbarSignature = "application/x-vnd.Be-TSKB";
 inline constexpr const char* kBrowserSignature = "application/x-vnd.Be-NPOS";
@@ -35,4 +36,4 @@ bool ClassIsOneOf(std::string_view instance, std::string_view name,
 // The signature of an ordinary application of this class.
 std::string ClassSignature(std::string_view instance, std::string_view name);
 
-}  // namespace platform::x11
+}  // namespace platform::desktop

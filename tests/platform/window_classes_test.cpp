@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/x11/Signatures.h"
+#include "platform/desktop/WindowClasses.h"
 
 namespace {
 
-using platform::x11::ClassIsOneOf;
-using platform::x11::ClassSignature;
-using platform::x11::DefaultBrowserClasses;
-using platform::x11::DefaultTerminalClasses;
+using platform::desktop::ClassIsOneOf;
+using platform::desktop::ClassSignature;
+using platform::desktop::DefaultBrowserClasses;
+using platform::desktop::DefaultTerminalClasses;
 
 TEST(Signatures, ComeFromTheClass) {
   EXPECT_EQ(ClassSignature("xterm", "XTerm"), "application/x-vnd.x11-xterm");
