@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "uinput_session.h"
+#include "wlroots_session.h"
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
 #include "platform/usb/libusb/LibusbBackend.h"
@@ -59,6 +60,15 @@ std::unique_ptr<platform::usb::Backend> OpenLibusb(const LiveBusSettings&, std::
 const std::vector<DesktopRow>& DesktopRows() {
   static const std::vector<DesktopRow> rows = {
       {DesktopKind::kSimulated, "sim", "the simulated one", nullptr, {}, {}},
+      // Before x11: a Wayland session often has $DISPLAY too, for XWayland's clients alone.
+      {DesktopKind::kWlroots, "wlroots",
+       "the wlroots compositor on $WAYLAND_DISPLAY (labwc, wayfire, river, Hyprland)",
+       "when $WAYLAND_DISPLAY offers zwlr_foreign_toplevel_manager_v1 and $SWAYSOCK and $I3SOCK "
+       "are not set",
+       NoWlrootsSession,
+       [](const OpenContext& context, std::string& why) {
+         return OpenWlrootsDesktop(context.x11, why);
+       }},
       {DesktopKind::kX11, "x11", "the X session on $DISPLAY",
        "when $DISPLAY has an EWMH window manager", NoDisplay,
        [](const OpenContext& context, std::string& why) {

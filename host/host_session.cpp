@@ -63,7 +63,9 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->x11_desktop_ = std::move(desktop_choice.backend);
   // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
   std::function<bool()> focus_is_terminal;
-  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  if (choices.desktop == DesktopKind::kX11) {
+    focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  }
   SinkChoice sink_choice;
   if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
                   error)) {

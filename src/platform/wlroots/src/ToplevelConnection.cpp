@@ -52,6 +52,11 @@ ToplevelState StateOf(const wl_array* states) {
   return state;
 }
 
+std::vector<Toplevel>::iterator FindToken(std::vector<Toplevel>& toplevels, int32 token) {
+  return std::find_if(toplevels.begin(), toplevels.end(),
+                      [&](const Toplevel& toplevel) { return toplevel.token == token; });
+}
+
 }  // namespace
 
 // The C listeners, each handing its event to the connection.
@@ -118,7 +123,7 @@ struct Listeners {
       Title, AppId, OutputEnter, OutputLeave, State, Done, Closed, Parent};
   // Bound at version 2, so the name and description (version 4) never come.
   static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone,
-                                                 OutputScale, OutputName, OutputName};
+                                                 OutputScale,    OutputName, OutputName};
 };
 
 std::unique_ptr<ToplevelConnection> ToplevelConnection::Open(const Settings& settings,
@@ -154,9 +159,19 @@ bool ToplevelConnection::Connect(const std::string& name, std::string& error) {
   wl_registry_add_listener(registry_, &Listeners::kRegistry, this);
   // The globals, then what binding them brought: every toplevel with its first `done`, and the
   // output's mode.
-  if (wl_display_roundtrip(display_) < 0 || (manager_ != nullptr && wl_display_roundtrip(display_) < 0)) {
+  if (wl_display_roundtrip(display_) < 0 ||
+      (manager_ != nullptr && wl_display_roundtrip(display_) < 0)) {
     error = fmt::format("the Wayland compositor at {} closed the connection at once", name);
     return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (auto toplevel = there_at_opening_.rbegin(); toplevel != there_at_opening_.rend();
+         ++toplevel) {
+      toplevels_.Update(*toplevel);
+    }
+    there_at_opening_.clear();
+    opening_ = false;
   }
   if (manager_ == nullptr) {
     error = fmt::format(
@@ -167,8 +182,8 @@ bool ToplevelConnection::Connect(const std::string& name, std::string& error) {
   }
   stop_fd_ = eventfd(0, EFD_CLOEXEC);
   if (stop_fd_ < 0) {
-    error = fmt::format("cannot make an eventfd for the Wayland connection: {}",
-                        std::strerror(errno));
+    error =
+        fmt::format("cannot make an eventfd for the Wayland connection: {}", std::strerror(errno));
     return false;
   }
   return true;
@@ -254,8 +269,8 @@ void ToplevelConnection::Global(uint32_t name, const char* interface, uint32_t v
     // Only named in activate; none of its events is wanted.
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, 1));
   } else if (which == wl_output_interface.name && output_ == nullptr) {
-    output_ = static_cast<wl_output*>(wl_registry_bind(registry_, name, &wl_output_interface,
-                                                       std::min(version, kOutputVersion)));
+    output_ = static_cast<wl_output*>(
+        wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, kOutputVersion)));
     wl_output_add_listener(output_, &Listeners::kOutput, this);
   }
 }
@@ -272,7 +287,14 @@ void ToplevelConnection::NewToplevel(zwlr_foreign_toplevel_handle_v1* proxy) {
 void ToplevelConnection::ToplevelDone(Handle& handle) {
   {
     std::lock_guard lock(mutex_);
-    toplevels_.Update(handle.pending);
+    if (!opening_) {
+      toplevels_.Update(handle.pending);
+    } else if (auto told = FindToken(there_at_opening_, handle.pending.token);
+               told != there_at_opening_.end()) {
+      *told = handle.pending;
+    } else {
+      there_at_opening_.push_back(handle.pending);
+    }
   }
   changed_.notify_all();
 }
@@ -281,6 +303,10 @@ void ToplevelConnection::ToplevelClosed(Handle& handle) {
   {
     std::lock_guard lock(mutex_);
     toplevels_.Remove(handle.pending.token);
+    if (auto told = FindToken(there_at_opening_, handle.pending.token);
+        told != there_at_opening_.end()) {
+      there_at_opening_.erase(told);
+    }
     zwlr_foreign_toplevel_handle_v1_destroy(handle.proxy);
     handles_.erase(handle.pending.token);  // `handle` goes with it
   }
@@ -318,8 +344,7 @@ bool ToplevelConnection::WaitUntil(std::unique_lock<std::mutex>& lock,
   return changed_.wait_for(lock, wait, [&] { return lost_ || shown(); }) && !lost_;
 }
 
-bool ToplevelConnection::Activate(int32 token, std::chrono::milliseconds wait,
-                                  std::string& why) {
+bool ToplevelConnection::Activate(int32 token, std::chrono::milliseconds wait, std::string& why) {
   std::unique_lock lock(mutex_);
   const auto activated = [&] {
     const std::optional<Toplevel> toplevel = toplevels_.Find(token);
@@ -358,7 +383,8 @@ bool ToplevelConnection::Minimize(const std::vector<int32>& tokens,
     }
   }
   wl_display_flush(display_);
-  return WaitUntil(lock, wait, [&] { return std::all_of(tokens.begin(), tokens.end(), minimized); });
+  return WaitUntil(lock, wait,
+                   [&] { return std::all_of(tokens.begin(), tokens.end(), minimized); });
 }
 
 }  // namespace platform::wlroots

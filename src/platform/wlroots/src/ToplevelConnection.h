@@ -99,6 +99,10 @@ class ToplevelConnection {
   int32 next_token_ = 1;
   desktop::ContentArea area_;
   bool lost_ = false;
+  // wlroots tells a new client of the toplevels there are newest first (each new one goes to
+  // the head of its list): they are held until opening is done and then taken oldest first.
+  bool opening_ = true;
+  std::vector<Toplevel> there_at_opening_;
 };
 
 }  // namespace platform::wlroots

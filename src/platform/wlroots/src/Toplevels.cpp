@@ -48,7 +48,8 @@ std::vector<RunningApp> Toplevels::Apps() const {
   bool browser_named = false;
   for (const Toplevel& toplevel : toplevels_) {
     const team_id team = teams_.at(toplevel.app_id);
-    if (std::any_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.team == team; })) {
+    if (std::any_of(apps.begin(), apps.end(),
+                    [&](const RunningApp& a) { return a.team == team; })) {
       continue;
     }
     // The app id stands for both halves of an X11 window class.

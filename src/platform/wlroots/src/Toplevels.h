@@ -60,8 +60,8 @@ class Toplevels {
   team_id TeamFor(const std::string& app_id);
 
   const std::vector<std::string> browsers_;
-  std::vector<Toplevel> toplevels_;      // in the order they appeared
-  std::vector<int32> activations_;       // most recent first; each token once
+  std::vector<Toplevel> toplevels_;       // in the order they appeared
+  std::vector<int32> activations_;        // most recent first; each token once
   std::map<std::string, team_id> teams_;  // every app id seen
   team_id next_team_ = 1;
 };

@@ -70,12 +70,11 @@ std::vector<int32> WlrootsDesktop::WindowTokens(team_id team) {
 
 std::optional<desktop::ServerWindow> WlrootsDesktop::FindWindow(int32 token) {
   const desktop::ContentArea area = connection_->Area();
-  return connection_->Read(
-      [&](const Toplevels& toplevels) -> std::optional<desktop::ServerWindow> {
-        const std::optional<Toplevel> toplevel = toplevels.Find(token);
-        if (!toplevel) return std::nullopt;
-        return desktop::WindowRecord(token, *toplevels.TeamOf(token), toplevel->title, area);
-      });
+  return connection_->Read([&](const Toplevels& toplevels) -> std::optional<desktop::ServerWindow> {
+    const std::optional<Toplevel> toplevel = toplevels.Find(token);
+    if (!toplevel) return std::nullopt;
+    return desktop::WindowRecord(token, *toplevels.TeamOf(token), toplevel->title, area);
+  });
 }
 
 status_t WlrootsDesktop::MinimizeTeam(team_id team, BRect, bool) {
