@@ -29,6 +29,9 @@ packages=(
   # The Wayland desktops' tests: a headless sway (run as an unprivileged account the tests make)
   # and foot as its client.
   sway foot
+  # The wlroots desktop: libwayland-client and wayland-scanner to build it, weston headless as the
+  # compositor without the wlroots window list in its tests.
+  libwayland-dev wayland-protocols weston
 )
 
 missing=()

@@ -73,14 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string saved_wayland = wayland != nullptr ? wayland : "";
   unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
   const SinkChoice sink =
       ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  if (wayland != nullptr) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
 
   EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
-  EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
+  // The Wayland compositor comes first: a Wayland session's $DISPLAY is often XWayland's.
+  EXPECT_THAT(desktop.passed_over,
+              ElementsAre("wlroots: $WAYLAND_DISPLAY is not set", "x11: $DISPLAY is not set"));
   EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
   ASSERT_EQ(sink.passed_over.size(), 2u);
   EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
