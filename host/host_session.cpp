@@ -137,6 +137,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     session->runner_ = std::make_unique<Runner>(*session->bus_->Simulated(),
                                                 platform::desktop::Desktop(), *session->device_);
   }
+  {
+    // A desktop with a thread of its own (wlroots) may have lost its compositor already.
+    std::lock_guard lock(session->display_mutex_);
+    session->opened_ = true;
+    if (session->display_lost_ && !live) session->Cancel();
+  }
   session->signals_ = std::make_unique<SignalWatcher>(
       std::vector<int>{SIGHUP, SIGINT, SIGTERM}, [self](int signal) { self->OnSignal(signal); });
   return session;
@@ -286,9 +292,9 @@ void HostSession::OnDisplayLost(const std::string& why, bool live) {
   display_lost_ = why;
   if (live) {
     notes::Note(why +
-                ": live mode goes on without the X session (its actions and input do "
+                ": live mode goes on without it (its actions and input do "
                 "nothing)");
-  } else if (!tearing_down_) {
+  } else if (opened_ && !tearing_down_) {
     Cancel();
   }
 }

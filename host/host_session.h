@@ -90,8 +90,8 @@ class HostSession {
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.
   void Abandon();
-  // Why the X session went away during the run, if it did. A script's run ends with it (as
-  // Cancel ends it); live mode notes it and goes on without the X session.
+  // Why the X session or the Wayland compositor went away during the run, if it did. A script's run ends with it (as
+  // Cancel ends it); live mode notes it and goes on without it.
   std::optional<std::string> DisplayLost() const;
 
   HostSession(const HostSession&) = delete;
@@ -141,4 +141,5 @@ class HostSession {
   mutable std::mutex display_mutex_;
   std::optional<std::string> display_lost_;
   bool tearing_down_ = false;  // the runner is going: a lost display has nothing to cancel
+  bool opened_ = false;        // the runner is there to cancel
 };
