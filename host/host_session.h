@@ -90,8 +90,8 @@ class HostSession {
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.
   void Abandon();
-  // Why the X session or the Wayland compositor went away during the run, if it did. A script's run ends with it (as
-  // Cancel ends it); live mode notes it and goes on without it.
+  // Why the X session or the Wayland compositor went away during the run, if it did. A script's
+  // run ends with it (as Cancel ends it); live mode notes it and goes on without it.
   std::optional<std::string> DisplayLost() const;
 
   HostSession(const HostSession&) = delete;
