@@ -92,8 +92,9 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
       ->type_name("DESKTOP")
       ->check(CLI::IsMember(ValuesOf(DesktopRows(), true)));
   app.add_option("--browser", values.options.browsers,
-                 "With the X session as the desktop: a window class taken for the browser; may be "
-                 "repeated (default: common browsers)")
+                 "With the X session or a wlroots compositor as the desktop: a window class (an "
+                 "app id on wlroots) taken for the browser; may be repeated (default: common "
+                 "browsers)")
       ->type_name("CLASS")
       ->allow_extra_args(false);
   app.add_option("--terminal", values.options.terminals,
