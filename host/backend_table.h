@@ -59,8 +59,8 @@ struct BusRow : BackendRow<platform::usb::Backend, LiveBusSettings> {
   // Its mice are taken from the desktop whenever a sink delivers their events, which the desktop
   // would otherwise get twice.
   bool grabs_when_delivering = false;
-  const char* device_word = "USB device";  // "no mouse", "no USB device"
-  const char* node_prefix = "/dev/";       // where its devices' nodes are
+  const char* device_word = "USB device";       // "no mouse", "no USB device"
+  const char* node_prefix = "/dev/";            // where its devices' nodes are
   const char* permission_fix = kPermissionFix;  // what gives the user its devices
   // Live mode's note: where the mice are read ("the wheel mice on the USB bus (libusb), ...") and,
   // if it reads otherwise when the mice are not taken, how then.

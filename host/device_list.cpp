@@ -90,7 +90,7 @@ int ListUsbDevices(const std::string& usb, std::ostream& out, std::ostream& err,
   if (devices.empty()) {
     notes::Note(row->live ? fmt::format("no {} (see docs/user-guide.md, \"Real mice\", for access)",
                                         row->device_word)
-                    : std::string("no USB device on the simulated bus"));
+                          : std::string("no USB device on the simulated bus"));
   } else if (taken == 0) {
     notes::Note(fmt::format(
         "no wheel mouse that the add-on would take{}",

@@ -1,6 +1,6 @@
 // The USB bus of one host run: the simulated bus that scripts drive, or the machine's own mice
-// (live mode: a bus row whose `live` is set), with a recorder in front of it when the session is to be
-// written down.
+// (live mode: a bus row whose `live` is set), with a recorder in front of it when the session is to
+// be written down.
 //
 // Whatever the kit watches is Backend(). The recorder writes into the record file, so it goes
 // before the file; then the notes on hot-plugged devices, and the real bus goes last: the

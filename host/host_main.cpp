@@ -15,10 +15,10 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "backend_table.h"
 #include "check_command.h"
 #include "device_list.h"
 #include "file_text.h"
-#include "backend_table.h"
 #include "host_session.h"
 #include "live_boot.h"
 #include "notes.h"

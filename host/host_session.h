@@ -21,11 +21,11 @@
 #include "host_bus.h"
 #include "live_run.h"
 #include "options.h"
-#include "session_settings.h"
 #include "platform/EventSink.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform_setup.h"
 #include "runner.h"
+#include "session_settings.h"
 #include "signal_watcher.h"
 #include "trace/output_capture.h"
 #include "trace/registration_observer.h"
@@ -102,7 +102,7 @@ class HostSession {
   std::unique_ptr<ButtonWatch> watch_;  // in front of the bus, for the live service
   // The desktop its row opened (the X session, say); null for the simulated one.
   std::unique_ptr<platform::desktop::DesktopBackend> desktop_;
-  std::unique_ptr<platform::desktop::ProgramsBackend> programs_;    // local, or a dry run's
+  std::unique_ptr<platform::desktop::ProgramsBackend> programs_;  // local, or a dry run's
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   // Live mode with an X session: the keys held there, for modifiers().
   std::unique_ptr<platform::ModifierSource> modifiers_;

@@ -259,10 +259,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   for (const BusRow& row : BusRows()) {
     if (row.live) real_buses.emplace_back(row.name);
   }
-  AddUsbOption(
-      app, values,
-      BusHelp("The USB bus", all_buses, all_buses.front(), " (the real ones are live mode, no SCRIPT)"),
-      all_buses);
+  AddUsbOption(app, values,
+               BusHelp("The USB bus", all_buses, all_buses.front(),
+                       " (the real ones are live mode, no SCRIPT)"),
+               all_buses);
   app.add_flag("--list-devices", values.options.list_devices,
                "Print every device the bus offers and whether the add-on would take it, and exit");
   AddRecordOption(app, values, "Live mode: write the session to FILE as a scenario script");

@@ -46,8 +46,8 @@ std::vector<SinkCandidate> AutoSinks(const OpenContext& context) {
   return AutoCandidates<platform::EventSink>(SinkRows(), context);
 }
 
-bool ChooseDesktop(const std::string& requested, const OpenContext& context,
-                   DesktopChoice& chosen, std::string& error) {
+bool ChooseDesktop(const std::string& requested, const OpenContext& context, DesktopChoice& chosen,
+                   std::string& error) {
   if (requested != kAutoChoice) {
     return OpenExplicit(FindDesktop(requested, error), context, chosen, error);
   }
@@ -57,7 +57,8 @@ bool ChooseDesktop(const std::string& requested, const OpenContext& context,
 
 bool ChooseSink(const std::string& requested, const OpenContext& context, SinkChoice& chosen,
                 std::string& error) {
-  if (requested != kAutoChoice) return OpenExplicit(FindSink(requested, error), context, chosen, error);
+  if (requested != kAutoChoice)
+    return OpenExplicit(FindSink(requested, error), context, chosen, error);
   chosen = ChooseFirst(AutoSinks(context), SinkRows().front());
   return true;
 }

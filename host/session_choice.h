@@ -60,7 +60,7 @@ std::vector<SinkCandidate> AutoSinks(const OpenContext& context);
 
 // The desktop or sink named `requested` (a row's word), or with "auto" the first that opens. Not
 // ok (with `error`) only when an explicit choice cannot be had, or names no backend built here.
-bool ChooseDesktop(const std::string& requested, const OpenContext& context,
-                   DesktopChoice& chosen, std::string& error);
+bool ChooseDesktop(const std::string& requested, const OpenContext& context, DesktopChoice& chosen,
+                   std::string& error);
 bool ChooseSink(const std::string& requested, const OpenContext& context, SinkChoice& chosen,
                 std::string& error);
