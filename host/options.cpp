@@ -79,8 +79,10 @@ std::string ChoiceHelp(const std::string& lead, const std::vector<Row>& rows) {
     help += fmt::format("{}, {}{}; ", rows[index].name, rows[index].help,
                         index == 0 ? " (a script's default)" : "");
   }
-  return help + fmt::format("or auto (live mode's default): {}, else {}", AutoOrder(rows),
-                            rows.front().name);
+  // A build with no backend that `auto` tries has only the first row to fall back to.
+  const std::string tried = AutoOrder(rows);
+  return help + fmt::format("or auto (live mode's default): {}{}",
+                            tried.empty() ? "" : tried + ", else ", rows.front().name);
 }
 
 // The buses a command takes, in the table's order: "evdev, every mouse ... (default); or sim".
