@@ -29,6 +29,7 @@ void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops
     for (const std::string& why : desktops_passed_over) {
       notes::Detail(fmt::format("desktop {}", why));
     }
+    // The simulated desktop (the row opens nothing) is what `auto` falls back to.
     if (!choices.desktop->open) {
       notes::Note(traced ? "no desktop to act on (-v says why): the workspace, minimise and "
                            "browser buttons only show in the trace"
@@ -38,7 +39,8 @@ void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops
   }
   if (!deliver_auto) return;
   for (const std::string& why : sinks_passed_over) notes::Detail(fmt::format("sink {}", why));
-  // The first candidate is the virtual pointer, whose failure says how to make it work.
+  // Only the trace alone (the row opens nothing) leaves the events undelivered. The first
+  // candidate is the virtual pointer, whose failure says how to make it work.
   if (choices.deliver->open || sinks_passed_over.empty()) return;
   const std::string& uinput = sinks_passed_over.front();
   const std::string why = uinput.substr(uinput.find(": ") + 2);
