@@ -38,8 +38,8 @@ struct OpenContext {
 
 template <typename Backend, typename Context>
 struct BackendRow {
-  const char* name;  // the option's word
-  const char* help;  // what it is: "the X session on $DISPLAY"
+  const char* name = nullptr;  // the option's word
+  const char* help = nullptr;  // what it is: "the X session on $DISPLAY"
   // When `auto` takes it ("when $DISPLAY has an EWMH window manager"), tried in the table's
   // order; null: `auto` never does.
   const char* auto_when = nullptr;
