@@ -13,14 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host_path/Arrival.h"
 #include "platform/SupportDefs.h"
 
 namespace bench {
-
-struct Arrival {
-  uint32 tag;  // 1 + sequence mod kSequencePeriod, as the frame's REL_X had it
-  int64 nanos;
-};
 
 class ArrivalReader {
  public:
@@ -35,7 +31,7 @@ class ArrivalReader {
   uint64 Total() const { return total_.load(); }
   uint64 Unexpected() const { return unexpected_.load(); }
   // After Stop.
-  const std::vector<Arrival>& Of(int mouse) const { return arrivals_[static_cast<size_t>(mouse)]; }
+  const Arrivals& All() const { return arrivals_; }
 
   ArrivalReader(const ArrivalReader&) = delete;
   ArrivalReader& operator=(const ArrivalReader&) = delete;
@@ -54,7 +50,7 @@ class ArrivalReader {
 
   const int fd_;
   int stop_fd_ = -1;
-  std::vector<std::vector<Arrival>> arrivals_;
+  Arrivals arrivals_;
   std::atomic<uint64> total_{0}, unexpected_{0};
   std::atomic<int64> stall_nanos_{0};
   thread_id thread_ = -1;

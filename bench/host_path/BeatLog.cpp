@@ -28,7 +28,7 @@ uint64 BeatLog::Accepted() const {
   return due_.size() * lost_.size() - lost_at_nodes_;
 }
 
-BeatLog::Pairing BeatLog::Pair(const ArrivalReader& reader) const {
+BeatLog::Pairing BeatLog::Pair(const Arrivals& arrivals) const {
   Pairing pairing;
   for (size_t mouse = 0; mouse < lost_.size(); ++mouse) {
     std::vector<uint64> taken;  // the mouse's reports that its node took, in order
@@ -36,7 +36,7 @@ BeatLog::Pairing BeatLog::Pair(const ArrivalReader& reader) const {
       if (!lost_[mouse][sequence]) taken.push_back(sequence);
     }
     size_t next = 0;
-    for (const Arrival& arrival : reader.Of(static_cast<int>(mouse))) {
+    for (const Arrival& arrival : arrivals[mouse]) {
       size_t match = next;
       while (match < taken.size() && match - next < kSequencePeriod &&
              1 + taken[match] % kSequencePeriod != arrival.tag) {

@@ -7,9 +7,10 @@
 // beat's own due time, so that a late feeder shows in the tail instead of leaving it.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
-#include "host_path/Arrivals.h"
+#include "host_path/Arrival.h"
 #include "platform/SupportDefs.h"
 
 namespace bench {
@@ -35,10 +36,10 @@ class BeatLog {
     uint64 lost = 0;               // taken by a node, never seen at this end
     uint64 unexpected = 0;         // a tag no report waiting for it had
   };
-  // Pairs what a reader stamped with the reports taken by the nodes, in order per mouse: a tag
-  // that comes where another was due stands for the next report with that tag, and the reports
+  // Pairs what one end of the path saw with the reports taken by the nodes, in order per mouse: a
+  // tag that comes where another was due stands for the next report with that tag, and the reports
   // passed over are lost.
-  Pairing Pair(const ArrivalReader& reader) const;
+  Pairing Pair(const Arrivals& arrivals) const;
 
  private:
   int64 period_;

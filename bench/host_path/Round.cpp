@@ -45,11 +45,17 @@ void DiscardPending(int fd) {
 // process's real-time thread holds a CPU on a busy machine.
 class Hogs {
  public:
-  Hogs(const std::vector<int>& cpus, std::chrono::milliseconds length) : length_(length) {
+  // `counted`: the hogs are named as threads of the path, whose CPU the figures count.
+  Hogs(const std::vector<int>& cpus, std::chrono::milliseconds length, bool counted)
+      : length_(length), name_(counted ? "path hog" : "harness hog") {
     for (int cpu : cpus) threads_.emplace_back([this, cpu] { Hold(cpu); });
   }
   ~Hogs() {
-    Release();
+    {
+      std::lock_guard lock(mutex_);
+      released_ = ending_ = true;
+      go_.notify_all();
+    }
     for (std::thread& thread : threads_) thread.join();
   }
   void Release() {
@@ -60,12 +66,12 @@ class Hogs {
 
  private:
   void Hold(int cpu) {
-    pthread_setname_np(pthread_self(), "harness hog");
+    pthread_setname_np(pthread_self(), name_);
     AllowThreadOn(0, {cpu});
-    {
-      std::unique_lock lock(mutex_);
-      go_.wait(lock, [this] { return released_; });
-    }
+    std::unique_lock lock(mutex_);
+    go_.wait(lock, [this] { return released_; });
+    if (ending_) return;
+    lock.unlock();
     sched_param param{};
     param.sched_priority = FeederPriority::kFeederPriority - 1;  // above the readers' 5
     sched_setscheduler(0, SCHED_FIFO, &param);
@@ -73,12 +79,19 @@ class Hogs {
     const int64 end = MonotonicNanos() + std::chrono::nanoseconds(length_).count();
     while (MonotonicNanos() < end) {
     }
+    param.sched_priority = 0;
+    sched_setscheduler(0, SCHED_OTHER, &param);
+    // Still there when the round takes its CPU figures, so that a counted hog is counted.
+    lock.lock();
+    go_.wait(lock, [this] { return ending_; });
   }
 
   const std::chrono::milliseconds length_;
+  const char* const name_;
   std::mutex mutex_;
   std::condition_variable go_;
   bool released_ = false;
+  bool ending_ = false;
   std::vector<std::thread> threads_;
 };
 
@@ -137,7 +150,7 @@ void Feed(const RoundSetup& setup, const MouseNodes& nodes, BeatLog& log, Totals
 
 // Until both readers have what the nodes took, or nothing more has come for a while: what a
 // slow path lost never comes.
-bool Drain(const BeatLog& log, const ArrivalReader& frames, const ArrivalReader* lines) {
+void Drain(const BeatLog& log, const ArrivalReader& frames, const ArrivalReader* lines) {
   const auto done = [&] {
     return frames.Total() >= log.Accepted() &&
            (lines == nullptr || lines->Total() >= log.Accepted());
@@ -152,10 +165,9 @@ bool Drain(const BeatLog& log, const ArrivalReader& frames, const ArrivalReader*
       seen = total;
       quiet_since = now;
     }
-    if (now - quiet_since > 300'000'000 || now > give_up) return false;
+    if (now - quiet_since > 300'000'000 || now > give_up) return;
     SleepUntil(now + 1'000'000);
   }
-  return true;
 }
 
 }  // namespace
@@ -187,8 +199,9 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
   if (!placement.tested.empty()) AllowThreadOn(0, placement.tested);
   std::unique_ptr<Path> path = MakePath(setup, nodes, sink, trace);
   std::optional<Hogs> hogs;
-  if (setup.stall.kind == StallKind::kPath) {
-    hogs.emplace(placement.tested.empty() ? AllowedCpus() : placement.tested, setup.stall.length);
+  if (setup.stall.kind == StallKind::kPath || setup.stall.kind == StallKind::kPathCpu) {
+    hogs.emplace(placement.tested.empty() ? AllowedCpus() : placement.tested, setup.stall.length,
+                 setup.stall.kind == StallKind::kPathCpu);
   }
   if (!placement.feeder.empty()) AllowThreadOn(0, placement.feeder);
 
@@ -206,6 +219,7 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
       case StallKind::kNone:
         break;
       case StallKind::kPath:
+      case StallKind::kPathCpu:
         hogs->Release();
         break;
       case StallKind::kFeeder:
@@ -219,7 +233,8 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
         break;
     }
   });
-  totals.drained = Drain(log, frames, lines ? &*lines : nullptr) && totals.drained;
+  // What has not come by then was lost, and the pairing counts it so.
+  Drain(log, frames, lines ? &*lines : nullptr);
   totals.path_cpu += Difference(before, PathThreads()).cpu_nanos;
   hogs.reset();
   path.reset();
@@ -234,13 +249,13 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
   totals.not_sent += log.NotSent();
   totals.accepted += log.Accepted();
   totals.lost_at_nodes += log.LostAtNodes();
-  BeatLog::Pairing at_sink = log.Pair(frames);
+  BeatLog::Pairing at_sink = log.Pair(frames.All());
   totals.sink_lost += at_sink.lost;
   totals.sink_unexpected += at_sink.unexpected + frames.Unexpected();
   totals.latencies.insert(totals.latencies.end(), at_sink.latencies.begin(),
                           at_sink.latencies.end());
   if (lines) {
-    BeatLog::Pairing traced = log.Pair(*lines);
+    BeatLog::Pairing traced = log.Pair(lines->All());
     totals.trace_lost += traced.lost;
     totals.trace_unexpected += traced.unexpected + lines->Unexpected();
     totals.trace_latencies.insert(totals.trace_latencies.end(), traced.latencies.begin(),

@@ -16,8 +16,10 @@ namespace bench {
 enum class PathKind { kHost, kForwarder };
 
 // What a forced-stall run does once, halfway through each round: nothing, the path's CPUs held
-// by a real-time hog, the feeder asleep, or the reader of the sink or of the trace asleep.
-enum class StallKind { kNone, kPath, kFeeder, kSink, kTrace };
+// by a real-time hog (one the figures leave out, as a stranger, or count as a thread of the path,
+// to see that the CPU figure catches it), the feeder asleep, or the reader of the sink or of the
+// trace asleep.
+enum class StallKind { kNone, kPath, kPathCpu, kFeeder, kSink, kTrace };
 
 struct Stall {
   StallKind kind = StallKind::kNone;
@@ -40,7 +42,6 @@ struct Totals {
   double feeding_seconds = 0;
   std::vector<int64> latencies, trace_latencies;
   int64 path_cpu = 0;
-  bool drained = true;
   bool feeder_real_time = true;
   std::string policy;  // of the path's first thread
 };

@@ -38,7 +38,6 @@ std::string Verdict(const Totals& t) {
   const uint64 lost = t.lost_at_nodes + t.sink_lost + t.trace_lost;
   if (lost > 0) failures += std::to_string(lost) + " lost; ";
   if (t.sink_unexpected + t.trace_unexpected > 0) failures += "unexpected frames; ";
-  if (!t.drained) failures += "not drained; ";
   if (failures.empty()) return "ok";
   failures.resize(failures.size() - 2);
   return "**FAILED**: " + failures;
@@ -97,6 +96,8 @@ const char* StallName(StallKind kind) {
       return "none";
     case StallKind::kPath:
       return "path";
+    case StallKind::kPathCpu:
+      return "path-cpu";
     case StallKind::kFeeder:
       return "feeder";
     case StallKind::kSink:
@@ -118,11 +119,9 @@ int main(int argc, char** argv) {
   double seconds = 2;
   int stall_ms = 20;
   StallKind stall = StallKind::kNone;
-  const std::map<std::string, StallKind> stalls{{"none", StallKind::kNone},
-                                                {"path", StallKind::kPath},
-                                                {"feeder", StallKind::kFeeder},
-                                                {"sink", StallKind::kSink},
-                                                {"trace", StallKind::kTrace}};
+  const std::map<std::string, StallKind> stalls{
+      {"none", StallKind::kNone},     {"path", StallKind::kPath}, {"path-cpu", StallKind::kPathCpu},
+      {"feeder", StallKind::kFeeder}, {"sink", StallKind::kSink}, {"trace", StallKind::kTrace}};
   app.add_option("--mice", mice_list, "Mouse counts to run, comma-separated");
   app.add_option("--rates", rate_list, "Reports per second per mouse, comma-separated");
   app.add_option("--trace", trace_mode,
@@ -138,7 +137,8 @@ int main(int argc, char** argv) {
   app.add_option("--rounds", rounds, "Alternating rounds per case")->check(CLI::PositiveNumber);
   app.add_option("--stall", stall,
                  "Once halfway through every round: path (a real-time hog holds each of the path's "
-                 "CPUs), feeder (the feeder sleeps), sink or trace (that output's reader sleeps)")
+                 "CPUs), path-cpu (the same hogs counted as the path's threads), feeder (the "
+                 "feeder sleeps), sink or trace (that output's reader sleeps)")
       ->transform(CLI::CheckedTransformer(stalls));
   app.add_option("--stall-ms", stall_ms, "How long a forced stall lasts")
       ->check(CLI::PositiveNumber);

@@ -16,20 +16,20 @@ Pacer::Pacer(std::chrono::nanoseconds period)
 
 bool Pacer::WaitForNextBeat() {
   next_nanos_ += period_nanos_;
-  const int64 now = MonotonicNanos();
-  if (now >= next_nanos_) {
+  if (MonotonicNanos() >= next_nanos_) {
     ++late_beats_;
-    const int64 lag = now - next_nanos_;
-    if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
-    if (lag <= period_nanos_) return true;
-    ++beats_behind_;
-    return false;
+  } else {
+    timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),
+                      static_cast<long>(next_nanos_ % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
   }
-  timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),
-                    static_cast<long>(next_nanos_ % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
-  return true;
+  // Taken once awake: a wake-up that came late is as late a beat as one reached late.
+  const int64 lag = MonotonicNanos() - next_nanos_;
+  if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
+  if (lag <= period_nanos_) return true;
+  ++beats_behind_;
+  return false;
 }
 
 }  // namespace bench

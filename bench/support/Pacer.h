@@ -19,7 +19,7 @@ class Pacer {
   explicit Pacer(std::chrono::nanoseconds period);
 
   // Sleeps until the next beat; returns at once when it has already passed. False when the beat
-  // was reached more than one whole period late (a beat behind).
+  // was reached, or the caller woken for it, more than one whole period late (a beat behind).
   bool WaitForNextBeat();
   // The due time of the beat WaitForNextBeat last returned for, on CLOCK_MONOTONIC.
   int64 DueNanos() const { return next_nanos_; }
@@ -28,7 +28,8 @@ class Pacer {
   // Beats the caller reached more than one whole period after they were due: the offered rate was
   // not delivered for them.
   uint64 BeatsBehind() const { return beats_behind_; }
-  // The worst delay from a beat's due time to the moment the caller reached it.
+  // The worst delay from a beat's due time to the moment the caller was back from waiting for it
+  // (or reached it, when it had passed already).
   int64 WorstLagNanos() const { return worst_lag_nanos_; }
 
  private:

@@ -1,5 +1,8 @@
 #include "support/Pacer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -38,6 +41,35 @@ TEST(PacerTest, BeatsReachedOverAPeriodLateAreBehindUntilTheFeederCatchesUp) {
   }
   EXPECT_TRUE(on_beat);
   EXPECT_GE(bench::MonotonicNanos(), pacer.DueNanos());
+}
+
+// Keeps the interrupted thread from its sleep for much longer than a period, as a CPU held by
+// something else would.
+void HoldUp(int) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+}
+
+// A wake-up that comes late is a late beat too: the lag is taken once the pacer is awake, not
+// only before it sleeps, so a feeder held up in its sleep shows in the worst lag and the beat is
+// behind.
+TEST(PacerTest, AWakeUpThatComesLateIsBehindAndShowsInTheWorstLag) {
+  constexpr auto kPeriod = 200ms;
+  struct sigaction action {};
+  action.sa_handler = HoldUp;
+  struct sigaction saved {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+  bench::Pacer pacer(kPeriod);
+  const pthread_t sleeper = pthread_self();
+  std::thread interrupter([sleeper] {
+    std::this_thread::sleep_for(50ms);  // well inside the pacer's sleep of 200 ms
+    pthread_kill(sleeper, SIGUSR1);
+  });
+  const bool on_beat = pacer.WaitForNextBeat();
+  interrupter.join();
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_FALSE(on_beat);
+  EXPECT_EQ(pacer.BeatsBehind(), 1u);
+  EXPECT_GT(pacer.WorstLagNanos(), std::chrono::nanoseconds(kPeriod).count());
 }
 
 }  // namespace
