@@ -2,10 +2,12 @@
 // buffers, made once per run so that the path and its baseline read the same nodes and write the
 // same sink in turn.
 //
-// A node holds what the kernel's evdev client buffer holds for a mouse: 64 events (the kernel's
-// least buffer, EVDEV_MIN_BUFFER_SIZE), 21 frames of three events. A frame that finds it full is
-// lost, as the kernel drops a slow client's events, and the feeder counts it; nothing waits. The
-// pipe under it is one page, so nothing more could queue even if the bound were not checked.
+// A node holds what the kernel's evdev client buffer holds for a wheel mouse: eight packets of
+// the events the kernel expects per packet (its relative axes, SYN_REPORT and room for 7 key and
+// misc events: 11 to 14), rounded up to a power of two, 128 events, 42 frames of three. A frame
+// that finds it full is lost, as the kernel drops a slow client's events, and the feeder counts
+// it; nothing waits. The pipe under it is one page, so nothing more could queue even if the
+// bound were not checked.
 #pragma once
 
 #include <linux/input.h>
@@ -14,7 +16,7 @@
 
 namespace bench {
 
-inline constexpr size_t kNodeEvents = 64;
+inline constexpr size_t kNodeEvents = 128;
 
 class MouseNodes {
  public:

@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
         "drops it); %s. Latency from each report's due time to its frame at the sink's reader; "
         "a beat not sent on time is carried by the next report and counted from its own due time. "
         "CPU per report: every thread of the process but the feeder and the outputs' readers "
-        "(readers, delivery, trace writer; or the forwarders). Path threads: %s (host), %s (bare); "
-        "feeder: %s. Forced stall: %s%s.\n\n",
+        "(readers, delivery, trace writer; or the forwarders, which format and write each line "
+        "themselves). Path threads: %s (host), %s (bare); feeder: %s. A run fails when more than "
+        "one beat in 1000 was not sent (the offered load was not delivered) or a report was lost. "
+        "Forced stall: %s%s.\n\n",
         rounds, seconds / rounds, placement.note.c_str(), kNodeEvents,
         trace ? "trace: one pipe of one page, read by a thread that stamps each motion's line"
               : "no trace",
