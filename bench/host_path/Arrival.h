@@ -8,7 +8,7 @@
 namespace bench {
 
 struct Arrival {
-  uint32 tag;  // 1 + sequence mod kSequencePeriod, as the frame's REL_X had it
+  uint32 tag;  // ReportTag::TagOf the report's sequence number
   int64 nanos;
 };
 

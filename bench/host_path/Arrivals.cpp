@@ -14,13 +14,12 @@
 
 #include "intelliDevice/intelliDevice.h"
 #include "platform/Thread.h"
-#include "support/MotionTag.h"
 #include "support/ProcessStats.h"
 
 namespace bench {
 
 ArrivalReader::ArrivalReader(int fd, int mice, size_t expected)
-    : fd_(fd), arrivals_(static_cast<size_t>(mice)) {
+    : fd_(fd), tags_(mice), arrivals_(static_cast<size_t>(mice)) {
   for (auto& arrivals : arrivals_) arrivals.reserve(expected);
   stop_fd_ = eventfd(0, EFD_CLOEXEC);
   if (stop_fd_ < 0) throw std::runtime_error("cannot make an eventfd");
@@ -80,9 +79,9 @@ void ArrivalReader::Loop() {
 }
 
 void ArrivalReader::Stamp(int32 x, int32 y, int64 now) {
-  const int mouse = y - 1;
-  if (mouse < 0 || mouse >= static_cast<int>(arrivals_.size()) || x < 1 ||
-      x > static_cast<int32>(kSequencePeriod)) {
+  int mouse = 0;
+  uint32 tag = 0;
+  if (!tags_.Read(x, y, mouse, tag)) {
     unexpected_.fetch_add(1);
     return;
   }
@@ -91,7 +90,7 @@ void ArrivalReader::Stamp(int32 x, int32 y, int64 now) {
     unexpected_.fetch_add(1);  // more than was ever sent
     return;
   }
-  arrivals.push_back({static_cast<uint32>(x), now});
+  arrivals.push_back({tag, now});
   total_.fetch_add(1);
 }
 

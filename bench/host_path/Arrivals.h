@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_path/Arrival.h"
+#include "host_path/ReportTag.h"
 #include "platform/SupportDefs.h"
 
 namespace bench {
@@ -39,7 +40,7 @@ class ArrivalReader {
  protected:
   // Whatever of `bytes` is whole is taken; what is left over is given again with the next read.
   virtual size_t Consume(const char* bytes, size_t size, int64 now) = 0;
-  // A tagged motion: REL_X as it came, REL_Y the mouse's (1 + its index).
+  // A tagged motion, REL_X and REL_Y as the frame had them (ReportTag).
   void Stamp(int32 x, int32 y, int64 now);
   // Starts the reading thread; the subclass's constructor, once it is whole.
   void Start(const char* thread_name);
@@ -49,6 +50,7 @@ class ArrivalReader {
   void Loop();
 
   const int fd_;
+  const ReportTag tags_;
   int stop_fd_ = -1;
   Arrivals arrivals_;
   std::atomic<uint64> total_{0}, unexpected_{0};

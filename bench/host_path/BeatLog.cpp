@@ -1,6 +1,6 @@
 #include "host_path/BeatLog.h"
 
-#include "support/MotionTag.h"
+#include "host_path/ReportTag.h"
 
 namespace bench {
 
@@ -29,6 +29,8 @@ uint64 BeatLog::Accepted() const {
 }
 
 BeatLog::Pairing BeatLog::Pair(const Arrivals& arrivals) const {
+  const ReportTag tags(static_cast<int>(lost_.size()));
+  const uint64 period = tags.Period();
   Pairing pairing;
   for (size_t mouse = 0; mouse < lost_.size(); ++mouse) {
     std::vector<uint64> taken;  // the mouse's reports that its node took, in order
@@ -38,11 +40,11 @@ BeatLog::Pairing BeatLog::Pair(const Arrivals& arrivals) const {
     size_t next = 0;
     for (const Arrival& arrival : arrivals[mouse]) {
       size_t match = next;
-      while (match < taken.size() && match - next < kSequencePeriod &&
-             1 + taken[match] % kSequencePeriod != arrival.tag) {
+      while (match < taken.size() && match - next < period &&
+             tags.TagOf(taken[match]) != arrival.tag) {
         ++match;
       }
-      if (match == taken.size() || match - next == kSequencePeriod) {
+      if (match == taken.size() || match - next == period) {
         ++pairing.unexpected;
         continue;
       }

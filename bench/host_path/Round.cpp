@@ -18,9 +18,9 @@
 #include "host_path/Arrivals.h"
 #include "host_path/BeatLog.h"
 #include "host_path/Paths.h"
+#include "host_path/ReportTag.h"
 #include "support/FeederPriority.h"
 #include "support/MotionFrame.h"
-#include "support/MotionTag.h"
 
 namespace bench {
 namespace {
@@ -117,6 +117,7 @@ void Feed(const RoundSetup& setup, const MouseNodes& nodes, BeatLog& log, Totals
           const std::function<void()>& halfway) {
   const int64 period = 1'000'000'000 / setup.rate;
   const int64 start = MonotonicNanos() + 2'000'000;
+  const ReportTag tags(nodes.Count());
   FeederPriority priority;
   if (!priority.Raised()) totals.feeder_real_time = false;
   bool stalled = false;
@@ -131,9 +132,7 @@ void Feed(const RoundSetup& setup, const MouseNodes& nodes, BeatLog& log, Totals
     const int64 due = start + static_cast<int64>(latest) * period;
     const uint64 sequence = log.AddSent(due, static_cast<uint32>(latest - beat));
     for (int mouse = 0; mouse < nodes.Count(); ++mouse) {
-      const std::vector<uint8> report = TaggedReport(mouse, sequence);
-      if (!nodes.Offer(mouse,
-                       MotionFrame(static_cast<int8>(report[1]), static_cast<int8>(report[2])))) {
+      if (!nodes.Offer(mouse, MotionFrame(tags.X(sequence), tags.Y(mouse, sequence)))) {
         log.MarkLost(mouse, sequence);
       }
     }

@@ -1,5 +1,7 @@
 #include "host_path/BeatLog.h"
 
+#include "host_path/ReportTag.h"
+
 #include <algorithm>
 
 #include <gmock/gmock.h>
@@ -10,14 +12,20 @@ namespace {
 using bench::Arrival;
 using bench::Arrivals;
 using bench::BeatLog;
+using bench::ReportTag;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 constexpr int64 kPeriod = 1000;
 
-// A report's tag as the feeder writes it: 1 + its sequence number mod 127.
-uint32 TagOf(uint64 sequence) {
-  return static_cast<uint32>(1 + sequence % 127);
+// What a reader of one end makes of report `sequence` of mouse `mouse`, of `mice`.
+uint32 TagOf(uint64 sequence, int mice = 1, int mouse = 0) {
+  const ReportTag tags(mice);
+  int read_mouse = -1;
+  uint32 tag = 0;
+  EXPECT_TRUE(tags.Read(tags.X(sequence), tags.Y(mouse, sequence), read_mouse, tag));
+  EXPECT_EQ(read_mouse, mouse);
+  return tag;
 }
 
 // Beats not sent are counted, and their latency runs from their own due time to the arrival of
@@ -40,9 +48,12 @@ TEST(BeatLogTest, LossesAreCountedWhereTheyHappenAndLaterReportsKeepTheirDueTime
   log.MarkLost(1, 2);  // mouse 1's third report did not fit its node
   const Arrivals arrivals{
       // mouse 0: report 1 never came out, report 4 neither (still missing at the end)
-      {{TagOf(0), 10}, {TagOf(2), 2'010}, {TagOf(3), 3'020}},
+      {{TagOf(0, 2, 0), 10}, {TagOf(2, 2, 0), 2'010}, {TagOf(3, 2, 0), 3'020}},
       // mouse 1: everything its node took
-      {{TagOf(0), 5}, {TagOf(1), 1'005}, {TagOf(3), 3'005}, {TagOf(4), 4'005}},
+      {{TagOf(0, 2, 1), 5},
+       {TagOf(1, 2, 1), 1'005},
+       {TagOf(3, 2, 1), 3'005},
+       {TagOf(4, 2, 1), 4'005}},
   };
   const BeatLog::Pairing pairing = log.Pair(arrivals);
   EXPECT_EQ(log.LostAtNodes(), 1u);
@@ -65,6 +76,40 @@ TEST(BeatLogTest, ATagNoReportWaitsForIsUnexpected) {
   EXPECT_EQ(pairing.unexpected, 1u);
   EXPECT_EQ(pairing.lost, 0u);
   EXPECT_THAT(pairing.latencies, ElementsAre(7, 9));
+}
+
+// More reports of a mouse lost in a row than the sequence number's byte holds (a stall at the
+// sink): the next one is still paired with its own due time, not with one 127 reports earlier.
+TEST(BeatLogTest, ALongRunOfLossesLeavesTheNextReportPairedWithItsOwnDueTime) {
+  constexpr int kMice = 16;
+  BeatLog log(kMice, kPeriod, 400);
+  for (int beat = 0; beat < 400; ++beat) log.AddSent(beat * kPeriod, 0);
+  Arrivals arrivals(kMice);
+  for (int mouse = 0; mouse < kMice; ++mouse) {
+    arrivals[mouse] = {{TagOf(0, kMice, mouse), 3}, {TagOf(300, kMice, mouse), 300 * kPeriod + 3}};
+  }
+  const BeatLog::Pairing pairing = log.Pair(arrivals);
+  EXPECT_EQ(pairing.unexpected, 0u);
+  EXPECT_EQ(pairing.lost, kMice * 398u);
+  EXPECT_EQ(pairing.latencies, std::vector<int64>(2 * kMice, 3));
+}
+
+// Every mouse's every report reads back as that mouse and a tag of its own within a period.
+TEST(ReportTagTest, EveryReportReadsBackAsItsMouseAndItsTag) {
+  for (int mice : {1, 4, 16, 127}) {
+    const ReportTag tags(mice);
+    for (int mouse = 0; mouse < mice; ++mouse) {
+      for (uint64 sequence = 0; sequence < 2 * tags.Period(); sequence += 7) {
+        const int32 x = tags.X(sequence), y = tags.Y(mouse, sequence);
+        ASSERT_TRUE(x >= 1 && x <= 127 && y >= 1 && y <= 127) << mice << " " << sequence;
+        int read_mouse = -1;
+        uint32 tag = 0;
+        ASSERT_TRUE(tags.Read(x, y, read_mouse, tag));
+        EXPECT_EQ(read_mouse, mouse);
+        EXPECT_EQ(tag, tags.TagOf(sequence));
+      }
+    }
+  }
 }
 
 }  // namespace
