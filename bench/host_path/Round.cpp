@@ -175,15 +175,16 @@ Placement Place(int tested) {
   const std::vector<int> allowed = AllowedCpus();
   Placement placement;
   if (tested <= 0) return placement;
-  if (allowed.size() < static_cast<size_t>(tested) + 2) {
-    throw std::runtime_error("needs " + std::to_string(tested + 2) + " CPUs, has " +
+  if (allowed.size() < static_cast<size_t>(tested) + 3) {
+    throw std::runtime_error("needs " + std::to_string(tested + 3) + " CPUs, has " +
                              std::to_string(allowed.size()) + "; give fewer with --cpus");
   }
   placement.feeder = {allowed[0]};
-  placement.harness = {allowed[1]};
-  placement.tested.assign(allowed.begin() + 2, allowed.begin() + 2 + tested);
+  placement.sink_reader = {allowed[1]};
+  placement.trace_reader = {allowed[2]};
+  placement.tested.assign(allowed.begin() + 3, allowed.begin() + 3 + tested);
   placement.note = "the path's threads on " + std::to_string(tested) +
-                   " CPUs, the feeder on one more and the readers of the outputs on another";
+                   " CPUs, the feeder and each output's reader on one more CPU each";
   return placement;
 }
 
@@ -191,8 +192,9 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
               const OutputPipe& sink, const OutputPipe& trace, Totals& totals) {
   const int mice = nodes.Count();
   // Threads take the CPUs of the thread that starts them.
-  if (!placement.harness.empty()) AllowThreadOn(0, placement.harness);
+  if (!placement.sink_reader.empty()) AllowThreadOn(0, placement.sink_reader);
   FrameReader frames(sink.read_end, mice, setup.beats);
+  if (!placement.trace_reader.empty()) AllowThreadOn(0, placement.trace_reader);
   std::optional<TraceLineReader> lines;
   if (setup.trace) lines.emplace(trace.read_end, mice, setup.beats);
   if (!placement.tested.empty()) AllowThreadOn(0, placement.tested);

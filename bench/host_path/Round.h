@@ -27,10 +27,11 @@ struct Stall {
 };
 
 struct Placement {
-  std::vector<int> feeder, harness, tested;  // empty: wherever the kernel puts the threads
+  // Empty: wherever the kernel puts the threads.
+  std::vector<int> feeder, sink_reader, trace_reader, tested;
   std::string note = "threads where the kernel put them";
 };
-// The feeder on one CPU, the readers of the outputs on one, the path's threads on `tested`.
+// The feeder and each output's reader on a CPU of its own, the path's threads on `tested` more.
 Placement Place(int tested);
 
 // Sums over a path's rounds.

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
                  "none; both")
       ->check(CLI::IsMember({"pipe", "none", "both"}));
   app.add_option("--cpus", cpus,
-                 "CPUs for the path's threads; the feeder and the outputs' readers get one more "
+                 "CPUs for the path's threads; the feeder and each output's reader get one more "
                  "each (0: every thread wherever the kernel puts it)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--seconds", seconds, "Seconds of feeding per path and case, over all rounds")
