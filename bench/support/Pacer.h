@@ -17,6 +17,9 @@ class Pacer {
   // Also asks the kernel for the finest timer slack on the calling thread: the default of 50 µs
   // would blur a beat of 125 µs.
   explicit Pacer(std::chrono::nanoseconds period);
+  // Sleeps to absolute CLOCK_MONOTONIC deadlines with `sleep_until`, which may come back late.
+  using SleepUntil = void (*)(int64 deadline_nanos);
+  Pacer(std::chrono::nanoseconds period, SleepUntil sleep_until);
 
   // Sleeps until the next beat; returns at once when it has already passed. False when the beat
   // was reached, or the caller woken for it, more than one whole period late (a beat behind).
@@ -35,6 +38,7 @@ class Pacer {
  private:
   int64 period_nanos_;
   int64 next_nanos_;
+  SleepUntil sleep_until_;
   uint64 late_beats_ = 0;
   uint64 beats_behind_ = 0;
   int64 worst_lag_nanos_ = 0;

@@ -1,8 +1,5 @@
 #include "support/Pacer.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <chrono>
 #include <thread>
 
@@ -43,33 +40,24 @@ TEST(PacerTest, BeatsReachedOverAPeriodLateAreBehindUntilTheFeederCatchesUp) {
   EXPECT_GE(bench::MonotonicNanos(), pacer.DueNanos());
 }
 
-// Keeps the interrupted thread from its sleep for much longer than a period, as a CPU held by
-// something else would.
-void HoldUp(int) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+// A sleep that comes back 300 ms after its deadline, as one does when something else holds the
+// CPU at the moment the timer fires.
+void OversleepBy300Ms(int64 deadline_nanos) {
+  while (bench::MonotonicNanos() < deadline_nanos + 300'000'000) {
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 // A wake-up that comes late is a late beat too: the lag is taken once the pacer is awake, not
 // only before it sleeps, so a feeder held up in its sleep shows in the worst lag and the beat is
 // behind.
 TEST(PacerTest, AWakeUpThatComesLateIsBehindAndShowsInTheWorstLag) {
-  constexpr auto kPeriod = 200ms;
-  struct sigaction action {};
-  action.sa_handler = HoldUp;
-  struct sigaction saved {};
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
-  bench::Pacer pacer(kPeriod);
-  const pthread_t sleeper = pthread_self();
-  std::thread interrupter([sleeper] {
-    std::this_thread::sleep_for(50ms);  // well inside the pacer's sleep of 200 ms
-    pthread_kill(sleeper, SIGUSR1);
-  });
-  const bool on_beat = pacer.WaitForNextBeat();
-  interrupter.join();
-  sigaction(SIGUSR1, &saved, nullptr);
-  EXPECT_FALSE(on_beat);
+  constexpr auto kPeriod = 100ms;
+  bench::Pacer pacer(kPeriod, OversleepBy300Ms);
+  EXPECT_FALSE(pacer.WaitForNextBeat());
   EXPECT_EQ(pacer.BeatsBehind(), 1u);
-  EXPECT_GT(pacer.WorstLagNanos(), std::chrono::nanoseconds(kPeriod).count());
+  EXPECT_EQ(pacer.LateBeats(), 0u);  // it was reached in time, and slept
+  EXPECT_GE(pacer.WorstLagNanos(), 300'000'000);
 }
 
 }  // namespace
