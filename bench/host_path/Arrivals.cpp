@@ -135,7 +135,6 @@ size_t TraceLineReader::Consume(const char* bytes, size_t size, int64 now) {
   for (size_t end = text.find('\n'); end != std::string_view::npos;
        start = end + 1, end = text.find('\n', start)) {
     const std::string_view line = text.substr(start, end - start);
-    lines_.fetch_add(1);
     if (line.rfind("event     _MMV ", 0) != 0) continue;
     // The message's y is the report's turned over.
     Stamp(FieldOf(line, " x="), -FieldOf(line, " y="), now);

@@ -76,11 +76,8 @@ class TraceLineReader final : public ArrivalReader {
   TraceLineReader(int fd, int mice, size_t expected);
   ~TraceLineReader() override { Stop(); }
 
-  uint64 Lines() const { return lines_.load(); }
-
  private:
   size_t Consume(const char* bytes, size_t size, int64 now) override;
-  std::atomic<uint64> lines_{0};
 };
 
 }  // namespace bench
