@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kde_session.h"
 #include "uinput_session.h"
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
@@ -59,6 +60,12 @@ std::unique_ptr<platform::usb::Backend> OpenLibusb(const LiveBusSettings&, std::
 const std::vector<DesktopRow>& DesktopRows() {
   static const std::vector<DesktopRow> rows = {
       {DesktopKind::kSimulated, "sim", "the simulated one", nullptr, {}, {}},
+      // Before x11: a Plasma session on Wayland has $DISPLAY too, for XWayland.
+      {DesktopKind::kKde, "kde", "KDE Plasma's KWin on Wayland, over the session bus",
+       "when $XDG_CURRENT_DESKTOP names KDE and $WAYLAND_DISPLAY is set", NoKdeWaylandSession,
+       [](const OpenContext& context, std::string& why) {
+         return OpenKdeDesktop(context.x11, why);
+       }},
       {DesktopKind::kX11, "x11", "the X session on $DISPLAY",
        "when $DISPLAY has an EWMH window manager", NoDisplay,
        [](const OpenContext& context, std::string& why) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "kde_session.h"
 #include "live_notes.h"
 #include "notes.h"
 #ifdef SCROLLWICK_HAVE_LIVE_SERVICE
@@ -63,7 +64,11 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   session->x11_desktop_ = std::move(desktop_choice.backend);
   // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
   std::function<bool()> focus_is_terminal;
-  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  if (session->x11_desktop_ && choices.desktop == DesktopKind::kKde) {
+    focus_is_terminal = KdeFocusIsTerminal(*session->x11_desktop_);
+  } else if (session->x11_desktop_) {
+    focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  }
   SinkChoice sink_choice;
   if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
                   error)) {

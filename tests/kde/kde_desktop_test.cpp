@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KdeDesktopTest.h"
+#include "RecordingSink.h"
 #include "platform/EventSink.h"
 #include "platform/control/Backends.h"
 #include "platform/desktop/Messenger.h"
@@ -100,27 +101,6 @@ TEST_F(KdeDesktopTest, MinimisesEveryWindowOfOneProcessAndShowsItAtOnce) {
   EXPECT_EQ(desktop->MinimizeTeam(4999999, BRect(), false), B_BAD_TEAM_ID);
 }
 
-// Presses nothing: records each shortcut with the window KWin had active when it came.
-class RecordingSink final : public platform::EventSink {
- public:
-  explicit RecordingSink(KwinSession& session) : session_(session) {}
-  void Deliver(const BMessage&) override {}
-  bool PressShortcut(std::span<const uint16> keys) override {
-    const std::optional<std::string> active =
-        session_.Evaluate("String(workspace.activeClient.internalId)");
-    presses.push_back({std::vector<uint16>(keys.begin(), keys.end()), active.value_or("none")});
-    return true;
-  }
-  struct Press {
-    std::vector<uint16> keys;
-    std::string active;  // as JSON
-  };
-  std::vector<Press> presses;
-
- private:
-  KwinSession& session_;
-};
-
 TEST_F(KdeDesktopTest, BrowserCommandsActivateTheAddressedWindowBeforeTheirShortcut) {
   const team_id browser = OpenApp("firefox", "Same", 2);
   OpenApp("org.example.notes", "Notes");
@@ -146,18 +126,54 @@ TEST_F(KdeDesktopTest, BrowserCommandsActivateTheAddressedWindowBeforeTheirShort
     BMessage reply;
     ASSERT_EQ(desktop->DeliverMessage(browser, command, &reply, 0), B_OK);
     EXPECT_EQ(reply.what, B_NO_REPLY);
-    ASSERT_FALSE(sink.presses.empty()) << test.what;
-    EXPECT_EQ(sink.presses.back().keys, test.keys) << test.what;
-    EXPECT_EQ(Json::parse(sink.presses.back().active, nullptr, false), ids[test.window])
-        << test.what;
+    const std::vector<RecordingSink::Press> presses = sink.Presses();
+    ASSERT_FALSE(presses.empty()) << test.what;
+    EXPECT_EQ(presses.back().keys, test.keys) << test.what;
+    EXPECT_EQ(Json::parse(presses.back().active, nullptr, false), ids[test.window]) << test.what;
   }
-  EXPECT_EQ(sink.presses.size(), std::size(cases));
+  EXPECT_EQ(sink.Presses().size(), std::size(cases));
   // Most recently active first: window 1 had the last command.
   const std::vector<int32> tokens = desktop->WindowTokens(browser);
   ASSERT_EQ(tokens.size(), 2u);
   EXPECT_EQ(desktop->FindWindow(tokens[0])->name, "Same");
   platform::SetEventSink(nullptr);
   EXPECT_TRUE(Details().empty());
+}
+
+TEST_F(KdeDesktopTest, ABrowserWindowElsewhereIsBroughtBackBeforeItsShortcut) {
+  ASSERT_TRUE(session.AddDesktop("two"));
+  const team_id browser = OpenApp("firefox", "Page");
+  OpenApp("org.example.notes", "Notes");
+  const Json ids = Evaluated(session, WindowsOf("firefox", "String(c.internalId)"));
+  ASSERT_EQ(ids.size(), 1u);
+  RecordingSink sink(session);
+  platform::SetEventSink(&sink);
+  struct Case {
+    const char* where;
+    std::string put_away;  // run in KWin on the browser's window
+  };
+  // The second case's window is still on the second desktop, which is not shown.
+  const Case cases[] = {{"on the second desktop", "c.desktop = 2"},
+                        {"minimised", "c.minimized = true"}};
+  for (const Case& test : cases) {
+    Evaluated(session, WindowsOf("firefox", test.put_away));
+    Evaluated(session, WindowsOf("org.example.notes", "workspace.activeClient = c"));
+    desktop->ActivateWorkspace(0);
+    BMessage command('NPRL');
+    command.AddSpecifier("Window", 0);
+    BMessage reply;
+    ASSERT_EQ(desktop->DeliverMessage(browser, command, &reply, 0), B_OK);
+    const std::vector<RecordingSink::Press> presses = sink.Presses();
+    ASSERT_FALSE(presses.empty()) << test.where;
+    EXPECT_EQ(Json::parse(presses.back().active, nullptr, false), ids[0]) << test.where;
+    // The window stays on its own desktop, which KWin shows; it is no longer minimised.
+    EXPECT_EQ(Evaluated(session, WindowsOf("firefox", "[c.minimized, c.desktop]")),
+              Json::parse("[[false, 2]]"))
+        << test.where;
+    EXPECT_EQ(desktop->CurrentWorkspace(), 1) << test.where;
+  }
+  EXPECT_EQ(sink.Presses().size(), std::size(cases));
+  platform::SetEventSink(nullptr);
 }
 
 TEST_F(KdeDesktopTest, WithoutASinkABrowserCommandSaysWhyAndPressesNothing) {
@@ -195,6 +211,8 @@ std::vector<std::string> ReportAsAStranger(const std::string& address) {
   if (result >= 0) result = sd_bus_set_address(bus, address.c_str());
   if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
   if (result >= 0) result = sd_bus_start(bus);
+  // A connection that never answers a call it does not know (some do not) is no stranger's target.
+  if (result >= 0) result = sd_bus_set_method_call_timeout(bus, 500000);
   char** names = nullptr;
   if (result >= 0) result = sd_bus_list_names(bus, &names, nullptr);
   const char* self = nullptr;
