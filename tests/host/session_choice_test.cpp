@@ -73,14 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string saved_desktops = desktops != nullptr ? desktops : "";
   unsetenv("DISPLAY");
+  unsetenv("XDG_CURRENT_DESKTOP");
   const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
   const SinkChoice sink =
       ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  if (desktops != nullptr) setenv("XDG_CURRENT_DESKTOP", saved_desktops.c_str(), 1);
 
   EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
-  EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
+  // KDE Plasma comes first, asked of the session's desktop before anything is opened.
+  EXPECT_THAT(desktop.passed_over, ElementsAre("kde: $XDG_CURRENT_DESKTOP does not name KDE",
+                                               "x11: $DISPLAY is not set"));
   EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
   ASSERT_EQ(sink.passed_over.size(), 2u);
   EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
