@@ -122,8 +122,8 @@ std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code)
   return session;
 }
 
-// With the X session as the desktop, a script's desktop commands would set up a simulated desktop
-// that nothing sees; each is an error. True when there is none.
+// With a real desktop (the X session, KDE Plasma), a script's desktop commands would set up a
+// simulated desktop that nothing sees; each is an error. True when there is none.
 bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps,
                             DesktopKind real_desktop) {
   bool clean = true;
@@ -205,7 +205,7 @@ int RunHost(const Options& options) {
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
-  // `auto` may have found the X session only now.
+  // `auto` may have found a real desktop only now.
   if (options.desktop == DesktopKind::kAuto && real(session->Choices().desktop) &&
       !RefuseSimulatedDesktop(*source, parsed.steps, session->Choices().desktop)) {
     return kExitUsage;

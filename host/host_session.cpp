@@ -62,7 +62,7 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   }
   choices.desktop = desktop_choice.kind;
   session->x11_desktop_ = std::move(desktop_choice.backend);
-  // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
+  // Cut, copy and paste take Shift in a terminal, which only a real desktop can tell.
   std::function<bool()> focus_is_terminal;
   if (session->x11_desktop_ && choices.desktop == DesktopKind::kKde) {
     focus_is_terminal = KdeFocusIsTerminal(*session->x11_desktop_);

@@ -19,6 +19,9 @@ namespace {
 constexpr std::chrono::seconds kIdleAnswer{10};
 // The largest report taken: a few hundred bytes a window.
 constexpr size_t kLargestReport = 4 << 20;
+// A script that no longer asks (stopped from KWin's side) leaves requests queued; the oldest go,
+// since whoever asked for them has stopped waiting long ago.
+constexpr size_t kMostQueued = 32;
 
 KwinBridge& BridgeOf(void* userdata) {
   return *static_cast<KwinBridge*>(userdata);
@@ -94,6 +97,7 @@ KwinBridge::~KwinBridge() {
 void KwinBridge::Ask(std::string request) {
   {
     std::lock_guard lock(mutex_);
+    if (requests_.size() == kMostQueued) requests_.pop_front();
     requests_.push_back(std::move(request));
   }
   const uint64_t one = 1;
