@@ -36,14 +36,6 @@ constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC
 </busconfig>
 )";
 
-// Tells the test the bus's address, then becomes KWin. The copy of kwin_wayland carries no file
-// capability, which an unprivileged user may not take on.
-constexpr const char* kStart = R"(#!/bin/sh
-printf '%s\n' "$DBUS_SESSION_BUS_ADDRESS" > "$1/bus.tmp" && mv "$1/bus.tmp" "$1/bus"
-exec "$1/kwin_wayland" --virtual --no-lockscreen --no-global-shortcuts --no-kactivities \
-  --socket "$2"
-)";
-
 bool WriteFile(const std::string& path, const std::string& text, mode_t mode) {
   std::ofstream out(path);
   out << text;
@@ -109,27 +101,37 @@ KwinSession::KwinSession() {
       mkdir(home.c_str(), 0700) != 0 || chown(runtime_.c_str(), user_, group_) != 0 ||
       chown(home.c_str(), user_, group_) != 0 ||
       !WriteFile(scratch_ + "/bus.conf", kBusConfig, 0644) ||
-      !WriteFile(scratch_ + "/start.sh", kStart, 0755) ||
       chmod((scratch_ + "/kwin_wayland").c_str(), 0755) != 0 ||
       chmod((scratch_ + "/window.py").c_str(), 0644) != 0 ||
       chown(scratch_.c_str(), user_, group_) != 0) {
     error_ = "cannot prepare KWin's scratch directory " + scratch_;
     return;
   }
-  kwin_ = Spawn({"/usr/bin/dbus-run-session", "--config-file=" + scratch_ + "/bus.conf", "--",
-                 "/bin/sh", scratch_ + "/start.sh", scratch_, kSocket},
-                {}, scratch_ + "/kwin.log");
+  // The bus and KWin are both the test's own children, each ended and reaped by itself: with
+  // dbus-run-session between, KWin would outlive the wait for its parent and still write its
+  // configuration while the scratch directory goes.
   const std::string bus_file = scratch_ + "/bus";
+  bus_ = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + scratch_ + "/bus.conf", "--nofork",
+                "--print-address=1"},
+               {}, bus_file);
+  // The daemon's warnings share the file; the address is the line that is one.
   std::string address;
-  const bool started = Eventually(
-      [&] {
-        if (address.empty() && access(bus_file.c_str(), R_OK) == 0) {
-          address = ReadFile(bus_file);
-          if (!address.empty() && address.back() == '\n') address.pop_back();
-        }
-        return !address.empty() && KwinServesScripting(address);
-      },
-      kStartLimit);
+  Eventually([&] {
+    std::istringstream lines(ReadFile(bus_file));
+    for (std::string line; std::getline(lines, line) && address.empty();) {
+      if (line.starts_with("unix:") && !lines.eof()) address = line;
+    }
+    return !address.empty();
+  });
+  if (!address.empty()) {
+    // The copy of kwin_wayland carries no file capability, which an unprivileged user may not
+    // take on.
+    kwin_ = Spawn({scratch_ + "/kwin_wayland", "--virtual", "--no-lockscreen",
+                   "--no-global-shortcuts", "--no-kactivities", "--socket", kSocket},
+                  {"DBUS_SESSION_BUS_ADDRESS=" + address}, scratch_ + "/kwin.log");
+  }
+  const bool started =
+      !address.empty() && Eventually([&] { return KwinServesScripting(address); }, kStartLimit);
   if (!started) {
     error_ = "KWin did not come up on its session bus: " + ReadFile(scratch_ + "/kwin.log");
     return;
@@ -140,6 +142,7 @@ KwinSession::KwinSession() {
 KwinSession::~KwinSession() {
   for (pid_t& client : clients_) End(client);
   End(kwin_);
+  End(bus_);
   if (!scratch_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
@@ -231,7 +234,7 @@ void KwinSession::Close(pid_t client) {
 
 void KwinSession::Kill() {
   if (kwin_ <= 0) return;
-  kill(-kwin_, SIGKILL);
+  kill(kwin_, SIGKILL);
   int status = 0;
   waitpid(kwin_, &status, 0);
   kwin_ = -1;

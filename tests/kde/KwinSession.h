@@ -1,5 +1,5 @@
 // A private headless KWin for a test: kwin_wayland --virtual on a Wayland socket of its own,
-// inside a session bus of its own (dbus-run-session), run as the unprivileged user wltest when the
+// on a session bus of its own (dbus-daemon), both run as the unprivileged user wltest when the
 // test runs as root (KWin will not run as root), with a bus policy that lets root in as well; and
 // Wayland windows of a given app id on it. Every start is waited for, bounded; every process is
 // ended and reaped when the session goes.
@@ -41,7 +41,7 @@ class KwinSession {
   bool ScriptLoaded(const std::string& name);
   // Loads (without running) a script of this name that does nothing; whether KWin took it.
   bool LoadIdleScript(const std::string& name);
-  // Ends KWin (and its bus) at once, as a crash would.
+  // Ends KWin at once, as a crash would; its bus stays.
   void Kill();
 
  private:
@@ -59,6 +59,7 @@ class KwinSession {
   bool missing_ = false;
   uid_t user_ = 0;
   gid_t group_ = 0;
+  pid_t bus_ = -1;
   pid_t kwin_ = -1;
   std::vector<pid_t> clients_;
   int evaluations_ = 0;
