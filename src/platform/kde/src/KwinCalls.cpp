@@ -1,6 +1,8 @@
 #include "KwinCalls.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 #include <systemd/sd-bus.h>
@@ -67,7 +69,7 @@ std::vector<std::string> KwinCalls::Desktops() {
   std::lock_guard lock(mutex_);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  std::vector<std::string> ids;
+  std::vector<std::pair<uint32_t, std::string>> desktops;  // KWin's position, the id
   int result = sd_bus_get_property(bus_, kKwin, kDesktops, kDesktopsInterface, "desktops", &error,
                                    &reply, "a(uss)");
   if (result >= 0) result = sd_bus_message_enter_container(reply, 'a', "(uss)");
@@ -76,14 +78,14 @@ std::vector<std::string> KwinCalls::Desktops() {
     const char* id = nullptr;
     const char* name = nullptr;
     result = sd_bus_message_read(reply, "(uss)", &position, &id, &name);
-    // The array comes in position order; the position is KWin's own and left as a check.
-    if (result > 0 && position == ids.size())
-      ids.emplace_back(id);
-    else if (result > 0)
-      ids.clear(), result = 0;
+    if (result > 0) desktops.emplace_back(position, id);
   }
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
+  // The order is KWin's positions, whatever order the array lists them in.
+  std::sort(desktops.begin(), desktops.end());
+  std::vector<std::string> ids;
+  for (auto& [position, id] : desktops) ids.push_back(std::move(id));
   return ids;
 }
 
