@@ -85,7 +85,13 @@ TEST_F(KdeAddonTest, WorkspaceButtonsStepBothWaysAndStopAtBothEnds) {
 
 TEST_F(KdeAddonTest, MinimisesTheActiveApplicationThenAll) {
   OpenApp("org.example.notes", "Notes");
-  OpenApp("org.example.viewer", "Viewer", 2);
+  const team_id viewer = OpenApp("org.example.viewer", "Viewer", 2);
+  // KWin makes a new window active once it is shown, which may come after the backend has heard
+  // of it.
+  ASSERT_TRUE(Eventually([&] {
+    const std::optional<platform::desktop::RunningApp> active = desktop->ActiveApp();
+    return active && active->team == viewer;
+  }));
   Assign(0, ACTION_MINIMIZE_APP);
   Assign(1, ACTION_MINIMIZE_ALL);
   Click(0);
