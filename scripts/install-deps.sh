@@ -24,6 +24,9 @@ packages=(
   # systemd-analyze checks the user unit; it looks up the unit's manual pages with man and its
   # ExecReload's /bin/kill.
   systemd man-db procps
+  # The KDE desktop's tests: a headless KWin, and a few lines of GTK 4 for its windows (foot 1.13
+  # divides by the virtual output's unknown size and crashes).
+  kwin-wayland python3-gi gir1.2-gtk-4.0
   # The settings application (gtkmm 4), its icon and its desktop entry's check.
     libgtkmm-4.0-dev librsvg2-common desktop-file-utils
   # The Wayland desktops' tests: a headless sway (run as an unprivileged account the tests make)

@@ -79,19 +79,26 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const std::string saved = display != nullptr ? display : "";
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string saved_wayland = wayland != nullptr ? wayland : "";
+  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string saved_desktops = desktops != nullptr ? desktops : "";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_CURRENT_DESKTOP");
   OpenContext context;
   context.uinput_node = "/nonexistent/uinput";
   const DesktopChoice desktop = ChooseFirst(AutoDesktops(context), DesktopRows().front());
   const SinkChoice sink = ChooseFirst(AutoSinks(context), SinkRows().front());
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
   if (wayland != nullptr) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+  if (desktops != nullptr) setenv("XDG_CURRENT_DESKTOP", saved_desktops.c_str(), 1);
 
   EXPECT_STREQ(desktop.row->name, "sim");
-  // A wlroots compositor, where it is built, comes first: a Wayland session's $DISPLAY is often
-  // XWayland's.
+  // The Wayland desktops, where they are built, come before the X session: a Wayland session's
+  // $DISPLAY is often XWayland's. Each is asked of the session before anything is opened.
   std::vector<std::string> passed_over;
+  if (RowNamed(DesktopRows(), "kde") != nullptr) {
+    passed_over.emplace_back("kde: $XDG_CURRENT_DESKTOP does not name KDE");
+  }
   if (RowNamed(DesktopRows(), "wlroots") != nullptr) {
     passed_over.emplace_back("wlroots: $WAYLAND_DISPLAY is not set");
   }
