@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "gnome_session.h"
 #include "uinput_session.h"
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
@@ -59,6 +60,12 @@ std::unique_ptr<platform::usb::Backend> OpenLibusb(const LiveBusSettings&, std::
 const std::vector<DesktopRow>& DesktopRows() {
   static const std::vector<DesktopRow> rows = {
       {DesktopKind::kSimulated, "sim", "the simulated one", nullptr, {}, {}},
+      // Before x11: a GNOME session on Wayland has $DISPLAY too, for XWayland's clients alone.
+      {DesktopKind::kGnome, "gnome", "GNOME Shell on Wayland, through scrollwick's Shell extension",
+       "when $XDG_CURRENT_DESKTOP names GNOME and $WAYLAND_DISPLAY is set", NoGnomeOnWayland,
+       [](const OpenContext& context, std::string& why) {
+         return OpenGnomeDesktop(context.x11, why);
+       }},
       {DesktopKind::kX11, "x11", "the X session on $DISPLAY",
        "when $DISPLAY has an EWMH window manager", NoDisplay,
        [](const OpenContext& context, std::string& why) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "gnome_session.h"
 #include "live_notes.h"
 #include "notes.h"
 #ifdef SCROLLWICK_HAVE_LIVE_SERVICE
@@ -60,10 +61,14 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     return nullptr;
   }
   choices.desktop = desktop_choice.kind;
-  session->x11_desktop_ = std::move(desktop_choice.backend);
-  // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
+  session->desktop_ = std::move(desktop_choice.backend);
+  // Cut, copy and paste take Shift in a terminal, which only a real desktop can tell.
   std::function<bool()> focus_is_terminal;
-  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  if (choices.desktop == DesktopKind::kX11) {
+    focus_is_terminal = FocusIsTerminal(*session->desktop_);
+  } else if (choices.desktop == DesktopKind::kGnome) {
+    focus_is_terminal = GnomeFocusIsTerminal(*session->desktop_);
+  }
   SinkChoice sink_choice;
   if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
                   error)) {
@@ -86,8 +91,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (!session->bus_) return nullptr;
   // Whatever the window manager, programs run on this machine, or for a dry run not at all.
   platform::desktop::WindowManagerBackend& window_manager =
-      session->x11_desktop_
-          ? *session->x11_desktop_
+      session->desktop_
+          ? *session->desktop_
           : static_cast<platform::desktop::WindowManagerBackend&>(platform::desktop::Desktop());
   if (settings.dry_run) {
     session->programs_ = std::make_unique<platform::desktop::DryRunPrograms>();
@@ -210,7 +215,7 @@ std::optional<std::string> HostSession::Finish() {
   platform::SetModifierSource(nullptr);
   modifiers_.reset();
   platform_.reset();
-  x11_desktop_.reset();
+  desktop_.reset();
   watch_.reset();
   bus_.reset();
   observer_.reset();
@@ -283,9 +288,11 @@ void HostSession::OnDisplayLost(const std::string& why, bool live) {
   if (display_lost_) return;
   display_lost_ = why;
   if (live) {
-    notes::Note(why +
-                ": live mode goes on without the X session (its actions and input do "
-                "nothing)");
+    // GNOME Shell's bus carries only the desktop; the X server carries the sink's input too.
+    notes::Note(why + (choices_.desktop == DesktopKind::kGnome
+                           ? ": live mode goes on without GNOME Shell (its actions do nothing)"
+                           : ": live mode goes on without the X session (its actions and input "
+                             "do nothing)"));
   } else if (!tearing_down_) {
     Cancel();
   }

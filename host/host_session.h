@@ -125,7 +125,7 @@ class HostSession {
   std::unique_ptr<trace::RegistrationObserver> observer_;
   std::unique_ptr<HostBus> bus_;
   std::unique_ptr<ButtonWatch> watch_;  // in front of the bus, for the live service
-  std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
+  std::unique_ptr<platform::desktop::DesktopBackend> desktop_;  // X11 or GNOME, if in use
   std::unique_ptr<platform::desktop::ProgramsBackend> programs_;    // local, or a dry run's
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   // Live mode with an X session: the keys held there, for modifiers().

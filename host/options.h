@@ -18,8 +18,9 @@ inline bool IsLive(UsbBackendKind usb) {
 }
 
 // The desktop the add-on's actions reach: the simulated one (scripts set it up), the user's X
-// session on $DISPLAY, or whichever of those the session has (live mode's default).
-enum class DesktopKind { kSimulated, kX11, kAuto };
+// session on $DISPLAY, GNOME Shell on Wayland through scrollwick's extension, or whichever of those
+// the session has (live mode's default).
+enum class DesktopKind { kSimulated, kX11, kGnome, kAuto };
 
 // Where the add-on's input events go besides the trace: nowhere else, into the X session through
 // XTest, to the desktop (whichever it is) through a uinput virtual pointer, or the first of those

@@ -26,6 +26,8 @@ packages=(
   systemd man-db procps
   # The settings application (gtkmm 4), its icon and its desktop entry's check.
     libgtkmm-4.0-dev librsvg2-common desktop-file-utils
+  # The GNOME desktop's tests: a headless GNOME Shell with the extension, foot for its windows.
+  gnome-shell foot
 )
 
 missing=()
