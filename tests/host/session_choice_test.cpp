@@ -70,21 +70,74 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& info) { return info.param.name; });
 
-TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display != nullptr ? display : "";
-  unsetenv("DISPLAY");
-  const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
-  const SinkChoice sink =
-      ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
-  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+// Sets or unsets an environment variable for a test, and puts it back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) saved_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
 
-  EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
-  EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
-  EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
-  ASSERT_EQ(sink.passed_over.size(), 2u);
-  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
-  EXPECT_EQ(sink.passed_over[1], "x11: $DISPLAY is not set");
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
+  std::optional<DesktopChoice> desktop;
+  std::optional<SinkChoice> sink;
+  {
+    const ScopedVariable display("DISPLAY", nullptr);
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", nullptr);
+    desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
+    sink = ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace,
+                       DeliveryName);
+  }
+  EXPECT_EQ(desktop->kind, DesktopKind::kSimulated);
+  EXPECT_THAT(desktop->passed_over, ElementsAre("gnome: $XDG_CURRENT_DESKTOP does not name GNOME",
+                                                "x11: $DISPLAY is not set"));
+  EXPECT_EQ(sink->kind, DeliveryKind::kTrace);
+  ASSERT_EQ(sink->passed_over.size(), 2u);
+  EXPECT_THAT(sink->passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
+  EXPECT_EQ(sink->passed_over[1], "x11: $DISPLAY is not set");
+}
+
+// A GNOME session has $DISPLAY for XWayland too; GNOME comes first, and is tried only on Wayland.
+TEST(AutoCandidatesTest, GnomeIsTriedOnlyWhenTheSessionIsGnomeOnWayland) {
+  struct Case {
+    const char* desktops;
+    const char* wayland;
+    const char* why;  // what opening it says
+  };
+  const Case cases[] = {
+      {"KDE", "wayland-0", "$XDG_CURRENT_DESKTOP does not name GNOME"},
+      {"ubuntu:GNOME", nullptr, "$WAYLAND_DISPLAY is not set"},
+      {"ubuntu:GNOME", "", "$WAYLAND_DISPLAY is not set"},
+      // Tried: the session bus is asked for the extension.
+      {"GNOME", "wayland-0", "cannot reach the session bus"}};
+  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  for (const Case& test : cases) {
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", test.desktops);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", test.wayland);
+    std::vector<DesktopCandidate> candidates = AutoDesktops({});
+    ASSERT_FALSE(candidates.empty());
+    ASSERT_EQ(candidates.front().kind, DesktopKind::kGnome);
+    std::string why;
+    EXPECT_EQ(candidates.front().open(why), nullptr) << test.desktops;
+    EXPECT_THAT(why, HasSubstr(test.why)) << test.desktops;
+  }
 }
 
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {
