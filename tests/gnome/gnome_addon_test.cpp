@@ -104,6 +104,23 @@ TEST_F(GnomeAddonTest, BrowserButtonsReachTheFrontBrowserWindowAmongWindowsOfOne
   EXPECT_TRUE(details.empty()) << details.front();
 }
 
+TEST_F(GnomeAddonTest, BrowserCommandShowsTheWorkspaceOfTheBrowsersWindow) {
+  // A new window opens on the workspace shown.
+  ASSERT_TRUE(observer->ActivateWorkspace(2));
+  session->OpenWindow("firefox", "Start Page");
+  const std::optional<ShellWindow> page = AwaitWindow("firefox", "Start Page");
+  ASSERT_TRUE(page) << session->ShellLog();
+  ASSERT_EQ(page->workspace, 2);
+  ASSERT_TRUE(observer->ActivateWorkspace(0));
+  ASSERT_TRUE(Eventually([&] { return observer->Workspaces()->active == 0; }));
+  Assign(0, ACTION_BROWSER_BACK);
+  Click(0);
+  const std::vector<Pressed> pressed = sink->Taken();
+  ASSERT_EQ(pressed.size(), 1u);
+  EXPECT_EQ(pressed[0].focused, page->id);
+  EXPECT_EQ(observer->Workspaces()->active, 2);
+}
+
 TEST_F(GnomeAddonTest, BrowserCommandPressesNothingWithoutASinkThatCan) {
   session->OpenWindow("firefox", "Start Page");
   const std::optional<ShellWindow> page = AwaitWindow("firefox", "Start Page");
