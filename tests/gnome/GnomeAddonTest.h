@@ -95,15 +95,18 @@ class GnomeAddonTest : public testing_support::ButtonDeviceTest {
     Release(index);
   }
   std::vector<platform::gnome::ShellWindow> Windows() { return observer->Windows(); }
-  // The window with this title and app id, once the Shell shows it.
+  // The window with this title and app id, once the Shell shows it: placed, with a size (a
+  // window listed before its first frame is drawn would take the focus from an earlier one when
+  // it comes).
   std::optional<platform::gnome::ShellWindow> AwaitWindow(const std::string& app_id,
                                                           const std::string& title) {
     std::optional<platform::gnome::ShellWindow> found;
     Eventually([&] {
       for (const platform::gnome::ShellWindow& window : Windows()) {
-        if (window.wm_class == app_id && window.title == title &&
-            std::none_of(seen_.begin(), seen_.end(),
-                         [&](uint32_t id) { return id == window.id; })) {
+        if (window.wm_class == app_id && window.title == title && window.content.width > 0 &&
+            window.content.height > 0 && std::none_of(seen_.begin(), seen_.end(), [&](uint32_t id) {
+              return id == window.id;
+            })) {
           found = window;
         }
       }
@@ -117,12 +120,26 @@ class GnomeAddonTest : public testing_support::ButtonDeviceTest {
         platform::gnome::WindowWithId(Windows(), id);
     return window && window->minimized;
   }
-  // Gives the window the focus, as the user would, and waits for it.
+  // Gives the window the focus, as the user would (clicking again when a window drawn late took
+  // it), and waits for it.
   bool Focus(uint32_t id) {
-    return observer->Activate(id) && observer->WaitUntil(std::chrono::milliseconds(5000), [&] {
+    const auto focused = [&] {
       const auto window = platform::gnome::WindowWithId(Windows(), id);
       return window && window->focused;
-    });
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (observer->Activate(id) && observer->WaitUntil(std::chrono::milliseconds(2000), focused)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // What the desktop said about browser commands, for a failure's message.
+  std::string Details() {
+    std::lock_guard lock(details_mutex);
+    std::string text;
+    for (const std::string& detail : details) text += detail + "\n";
+    return text;
   }
 
   std::unique_ptr<GnomeSession> session;

@@ -58,6 +58,10 @@ void EndGroup(pid_t pid) {
   int status;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // What the Shell started (ibus, the portals) may outlive the leader for a moment, and write
+  // into the scratch home meanwhile.
+  const auto group_gone = [&] { return ::kill(-pid, 0) != 0 && errno == ESRCH; };
+  if (!Eventually(group_gone, std::chrono::milliseconds(kEndLimitMs))) ::kill(-pid, SIGKILL);
 }
 
 // Gives the tree to the user, who runs the Shell in it.
@@ -159,6 +163,26 @@ GnomeSession::GnomeSession(bool extension_enabled) {
   std::string why;
   if (!Eventually([&] { return ConnectAsUser({}, why) != nullptr; }, kStartLimit)) {
     error_ = fmt::format("the extension did not come on the bus ({}):\n{}", why, ShellLog());
+    return;
+  }
+  // The Shell starts in the overview, which keeps the focus while it animates away: a test's
+  // first activation would race it.
+  const std::string overview = fmt::format(
+      "runuser -u {} -- env DBUS_SESSION_BUS_ADDRESS='{}' gdbus call --session -d org.gnome.Shell "
+      "-o /org/gnome/Shell -m org.freedesktop.DBus.Properties.",
+      kUser, bus_address_);
+  // Asked again until it holds: while the Shell is still starting up it shows the overview at
+  // the end, whatever it was asked before.
+  if (!Eventually(
+          [&] {
+            return Succeeds(overview +
+                            "Set org.gnome.Shell OverviewActive '<false>' >/dev/null "
+                            "2>&1") &&
+                   Succeeds(overview +
+                            "Get org.gnome.Shell OverviewActive 2>/dev/null | grep -q false");
+          },
+          kStartLimit)) {
+    error_ = "GNOME Shell did not leave its overview:\n" + ShellLog();
   }
 }
 

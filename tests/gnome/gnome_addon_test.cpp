@@ -96,7 +96,7 @@ TEST_F(GnomeAddonTest, BrowserButtonsReachTheFrontBrowserWindowAmongWindowsOfOne
     Assign(0, test.code);
     Click(0);
     const std::vector<Pressed> pressed = sink->Taken();
-    ASSERT_EQ(pressed.size(), 1u) << test.code;
+    ASSERT_EQ(pressed.size(), 1u) << test.code << ": " << Details() << session->ShellLog();
     EXPECT_EQ(pressed[0].keys, test.keys) << test.code;
     EXPECT_EQ(pressed[0].focused, front->id) << test.code;
   }
@@ -116,7 +116,7 @@ TEST_F(GnomeAddonTest, BrowserCommandShowsTheWorkspaceOfTheBrowsersWindow) {
   Assign(0, ACTION_BROWSER_BACK);
   Click(0);
   const std::vector<Pressed> pressed = sink->Taken();
-  ASSERT_EQ(pressed.size(), 1u);
+  ASSERT_EQ(pressed.size(), 1u) << Details();
   EXPECT_EQ(pressed[0].focused, page->id);
   EXPECT_EQ(observer->Workspaces()->active, 2);
 }

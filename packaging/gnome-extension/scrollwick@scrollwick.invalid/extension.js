@@ -130,8 +130,9 @@ class Bridge {
                 invocation.return_dbus_error(NO_SUCH_WINDOW, `no window ${id}`);
                 return;
             }
-            // Shows its workspace first, as the overview does.
-            Main.activateWindow(w, global.get_current_time());
+            // Shows its workspace first, as the overview does. A call comes with no event, whose
+            // time global.get_current_time() would give: the Shell's clock now stands for it.
+            Main.activateWindow(w, global.display.get_current_time_roundtrip());
             invocation.return_value(null);
         });
     }
@@ -164,7 +165,8 @@ class Bridge {
                     `no workspace ${index}: there are ${workspaces.n_workspaces}`);
                 return;
             }
-            workspaces.get_workspace_by_index(index).activate(global.get_current_time());
+            workspaces.get_workspace_by_index(index).activate(
+                global.display.get_current_time_roundtrip());
             invocation.return_value(null);
         });
     }
