@@ -26,8 +26,9 @@ packages=(
   systemd man-db procps
   # The settings application (gtkmm 4), its icon and its desktop entry's check.
     libgtkmm-4.0-dev librsvg2-common desktop-file-utils
-  # The GNOME desktop's tests: a headless GNOME Shell with the extension, foot for its windows.
-  gnome-shell foot
+  # The Wayland desktops' tests: a headless sway and a headless GNOME Shell with scrollwick's
+  # extension (each run as an unprivileged account the tests make), and foot as their client.
+  sway gnome-shell foot
 )
 
 missing=()

@@ -105,11 +105,14 @@ std::string GnomeSession::Unavailable() {
 }
 
 GnomeSession::GnomeSession(bool extension_enabled) {
-  if (::getpwnam(kUser) == nullptr && !Succeeds(fmt::format("useradd -m {}", kUser))) {
+  // Another desktop's tests, running beside these, may be making the same user: its useradd
+  // wins, and ours fails, which is fine when the user is there afterwards.
+  if (::getpwnam(kUser) == nullptr) Succeeds(fmt::format("useradd -m {}", kUser));
+  const passwd* user = ::getpwnam(kUser);
+  if (user == nullptr) {
     error_ = fmt::format("cannot make the user {}", kUser);
     return;
   }
-  const passwd* user = ::getpwnam(kUser);
   uid_ = user->pw_uid;
   gid_ = user->pw_gid;
   std::string scratch = (fs::temp_directory_path() / "scrollwick-gnome-XXXXXX").string();
