@@ -136,7 +136,9 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
 TEST(AutoCandidatesTest, GnomeIsTriedOnlyWhenTheSessionIsGnomeOnWayland) {
   const DesktopRow* gnome = RowNamed(DesktopRows(), "gnome");
   if (gnome == nullptr) GTEST_SKIP() << "built without the GNOME desktop";
-  if (const DesktopRow* x11 = RowNamed(DesktopRows(), "x11")) EXPECT_LT(gnome, x11);
+  if (const DesktopRow* x11 = RowNamed(DesktopRows(), "x11")) {
+    EXPECT_LT(gnome, x11);
+  }
   struct Case {
     const char* desktops;
     const char* wayland;
