@@ -78,6 +78,9 @@ struct DesktopRow : BackendRow<platform::desktop::DesktopBackend, OpenContext> {
   std::function<std::function<bool()>(platform::desktop::DesktopBackend& desktop)>
       focus_is_terminal;
   ModifierOpener held_keys;  // empty: live mode asks no server for held keys
+  // Live mode's note when its server goes away (it calls the context's lost): what the run goes
+  // on without, "the X session (its actions and input do nothing)"; null: "it".
+  const char* goes_on_without = nullptr;
 };
 
 struct SinkRow : BackendRow<platform::EventSink, OpenContext> {
@@ -87,6 +90,7 @@ struct SinkRow : BackendRow<platform::EventSink, OpenContext> {
   enum class Terminals { kNever, kItself, kFromDesktop };
   Terminals terminals = Terminals::kNever;
   ModifierOpener held_keys;
+  const char* goes_on_without = nullptr;  // as a desktop's
 };
 
 // Whether the real mice are taken away from the desktop while they are read: when the bus says so,

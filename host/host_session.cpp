@@ -62,7 +62,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   OpenContext context;
   context.browsers = settings.browsers;
   context.terminals = settings.terminals;
-  context.lost = [self, live](const std::string& why) { self->OnDisplayLost(why, live); };
+  // Whose server went away says what live mode goes on without: the desktop's here, the sink's
+  // below.
+  context.lost = [self, live](const std::string& why) {
+    const DesktopRow* row = self->choices_.desktop;
+    self->OnDisplayLost(why, live, row != nullptr ? row->goes_on_without : nullptr);
+  };
   context.uinput_node = settings.uinput_node;
   DesktopChoice desktop_choice;
   if (!ChooseDesktop(settings.desktop, context, desktop_choice, error)) {
@@ -75,6 +80,10 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (session->desktop_ && choices.desktop->focus_is_terminal) {
     context.focus_is_terminal = choices.desktop->focus_is_terminal(*session->desktop_);
   }
+  context.lost = [self, live](const std::string& why) {
+    const SinkRow* row = self->choices_.deliver;
+    self->OnDisplayLost(why, live, row != nullptr ? row->goes_on_without : nullptr);
+  };
   SinkChoice sink_choice;
   if (!ChooseSink(settings.deliver, context, sink_choice, error)) {
     exit_code = kExitFailure;
@@ -295,15 +304,14 @@ void HostSession::OnSignal(int signal) {
   platform::desktop::EndCommands();
 }
 
-void HostSession::OnDisplayLost(const std::string& why, bool live) {
+void HostSession::OnDisplayLost(const std::string& why, bool live, const char* goes_on_without) {
   std::lock_guard lock(display_mutex_);
   // The desktop's connection and the sink's find out apart; once is news.
   if (display_lost_) return;
   display_lost_ = why;
   if (live) {
-    notes::Note(why +
-                ": live mode goes on without it (its actions and input do "
-                "nothing)");
+    notes::Note(fmt::format("{}: live mode goes on without {}", why,
+                            goes_on_without != nullptr ? goes_on_without : "it"));
   } else if (opened_ && !tearing_down_) {
     Cancel();
   }

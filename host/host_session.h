@@ -65,8 +65,8 @@ class HostSession {
   // For an exit that cannot wait for the teardown: the trace is flushed, the temporary boot
   // directory goes, and nothing else is touched.
   void Abandon();
-  // Why the X session or the Wayland compositor went away during the run, if it did. A script's
-  // run ends with it (as Cancel ends it); live mode notes it and goes on without it.
+  // Why the desktop's or the sink's server went away during the run, if one did. A script's run
+  // ends with it (as Cancel ends it); live mode notes it and goes on without that server.
   std::optional<std::string> DisplayLost() const;
 
   HostSession(const HostSession&) = delete;
@@ -81,8 +81,9 @@ class HostSession {
   void FlushTrace();
   // What SIGHUP, SIGINT and SIGTERM ask of the run.
   void OnSignal(int signal);
-  // From inside the X call that found the server gone, on its thread.
-  void OnDisplayLost(const std::string& why, bool live);
+  // From inside the desktop's or the sink's call that found its server gone, on its thread;
+  // `goes_on_without` is from that backend's row.
+  void OnDisplayLost(const std::string& why, bool live, const char* goes_on_without);
   // SIGHUP's, and the live service's Reload: the add-on re-reads its settings file. False when no
   // device is loaded.
   bool RereadSettings();

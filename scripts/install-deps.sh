@@ -29,9 +29,9 @@ packages=(
   kwin-wayland python3-gi gir1.2-gtk-4.0
   # The settings application (gtkmm 4), its icon and its desktop entry's check.
     libgtkmm-4.0-dev librsvg2-common desktop-file-utils
-  # The Wayland desktops' tests: a headless sway (run as an unprivileged account the tests make)
-  # and foot as its client.
-  sway foot
+  # The Wayland desktops' tests: a headless sway and a headless GNOME Shell with scrollwick's
+  # extension (each run as an unprivileged account the tests make), and foot as their client.
+  sway gnome-shell foot
   # The wlroots desktop: libwayland-client and wayland-scanner to build it, weston headless as the
   # compositor without the wlroots window list in its tests.
   libwayland-dev wayland-protocols weston

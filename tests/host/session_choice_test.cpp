@@ -2,6 +2,10 @@
 // reason; and what live mode says of the choices it made.
 #include "session_choice.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -74,40 +78,95 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"Neither", false, false, &kTrace, {"uinput: no node", "x11: no server"}, 1}),
     [](const auto& info) { return info.param.name; });
 
+// Sets or unsets an environment variable for a test, and puts it back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) saved_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display != nullptr ? display : "";
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const std::string saved_wayland = wayland != nullptr ? wayland : "";
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  const std::string saved_desktops = desktops != nullptr ? desktops : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("XDG_CURRENT_DESKTOP");
   OpenContext context;
   context.uinput_node = "/nonexistent/uinput";
-  const DesktopChoice desktop = ChooseFirst(AutoDesktops(context), DesktopRows().front());
-  const SinkChoice sink = ChooseFirst(AutoSinks(context), SinkRows().front());
-  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
-  if (wayland != nullptr) setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
-  if (desktops != nullptr) setenv("XDG_CURRENT_DESKTOP", saved_desktops.c_str(), 1);
+  std::optional<DesktopChoice> desktop;
+  std::optional<SinkChoice> sink;
+  {
+    const ScopedVariable display("DISPLAY", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", nullptr);
+    desktop = ChooseFirst(AutoDesktops(context), DesktopRows().front());
+    sink = ChooseFirst(AutoSinks(context), SinkRows().front());
+  }
+  // The Wayland desktops, where they are built, are passed over before the X session without
+  // being tried: a Wayland session's $DISPLAY is often XWayland's.
+  std::vector<std::string> desktops_passed_over;
+  for (const auto& [name, why] : std::vector<std::pair<const char*, const char*>>{
+           {"kde", "kde: $XDG_CURRENT_DESKTOP does not name KDE"},
+           {"gnome", "gnome: $XDG_CURRENT_DESKTOP does not name GNOME"},
+           {"wlroots", "wlroots: $WAYLAND_DISPLAY is not set"}}) {
+    if (RowNamed(DesktopRows(), name) != nullptr) desktops_passed_over.emplace_back(why);
+  }
+  desktops_passed_over.emplace_back("x11: $DISPLAY is not set");
 
-  EXPECT_STREQ(desktop.row->name, "sim");
-  // The Wayland desktops, where they are built, come before the X session: a Wayland session's
-  // $DISPLAY is often XWayland's. Each is asked of the session before anything is opened.
-  std::vector<std::string> passed_over;
-  if (RowNamed(DesktopRows(), "kde") != nullptr) {
-    passed_over.emplace_back("kde: $XDG_CURRENT_DESKTOP does not name KDE");
+  EXPECT_STREQ(desktop->row->name, "sim");
+  EXPECT_THAT(desktop->passed_over, ElementsAreArray(desktops_passed_over));
+  EXPECT_STREQ(sink->row->name, "trace");
+  ASSERT_EQ(sink->passed_over.size(), 2u);
+  EXPECT_THAT(sink->passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
+  EXPECT_EQ(sink->passed_over[1], "x11: $DISPLAY is not set");
+}
+
+// A GNOME session has $DISPLAY for XWayland too; GNOME comes before the X session, and is tried
+// only on Wayland.
+TEST(AutoCandidatesTest, GnomeIsTriedOnlyWhenTheSessionIsGnomeOnWayland) {
+  const DesktopRow* gnome = RowNamed(DesktopRows(), "gnome");
+  if (gnome == nullptr) GTEST_SKIP() << "built without the GNOME desktop";
+  if (const DesktopRow* x11 = RowNamed(DesktopRows(), "x11")) {
+    EXPECT_LT(gnome, x11);
   }
-  if (RowNamed(DesktopRows(), "wlroots") != nullptr) {
-    passed_over.emplace_back("wlroots: $WAYLAND_DISPLAY is not set");
+  struct Case {
+    const char* desktops;
+    const char* wayland;
+    const char* why;  // what opening it says
+  };
+  const Case cases[] = {{"KDE", "wayland-0", "$XDG_CURRENT_DESKTOP does not name GNOME"},
+                        {"ubuntu:GNOME", nullptr, "$WAYLAND_DISPLAY is not set"},
+                        {"ubuntu:GNOME", "", "$WAYLAND_DISPLAY is not set"},
+                        // Tried: the session bus is asked for the extension.
+                        {"GNOME", "wayland-0", "cannot reach the session bus"}};
+  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  for (const Case& test : cases) {
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", test.desktops);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", test.wayland);
+    const std::vector<DesktopCandidate> candidates = AutoDesktops({});
+    const auto candidate =
+        std::find_if(candidates.begin(), candidates.end(),
+                     [gnome](const DesktopCandidate& each) { return each.row == gnome; });
+    ASSERT_NE(candidate, candidates.end());
+    std::string why;
+    EXPECT_EQ(candidate->open(why), nullptr) << test.desktops;
+    EXPECT_THAT(why, HasSubstr(test.why)) << test.desktops;
   }
-  passed_over.emplace_back("x11: $DISPLAY is not set");
-  EXPECT_THAT(desktop.passed_over, ElementsAreArray(passed_over));
-  EXPECT_STREQ(sink.row->name, "trace");
-  ASSERT_EQ(sink.passed_over.size(), 2u);
-  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
-  EXPECT_EQ(sink.passed_over[1], "x11: $DISPLAY is not set");
 }
 
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {

@@ -24,6 +24,9 @@ for file in usr/bin/input_server $addon_dir/scrollwick \
     usr/share/X11/xorg.conf.d/50-scrollwick-virtual-pointer.conf \
     usr/lib/systemd/user/scrollwick-live.service \
     usr/share/dbus-1/interfaces/org.scrollwick.Live1.xml \
+    usr/share/gnome-shell/extensions/scrollwick@scrollwick.invalid/metadata.json \
+    usr/share/gnome-shell/extensions/scrollwick@scrollwick.invalid/extension.js \
+    usr/share/gnome-shell/extensions/scrollwick@scrollwick.invalid/org.scrollwick.GnomeShell1.xml \
     usr/share/man/man1/input_server.1.gz usr/share/man/man5/scrollwick-settings.5.gz \
     usr/share/man/man1/clr.1.gz usr/share/man/man1/spctrl.1.gz usr/share/doc/scrollwick/copyright \
     usr/share/doc/scrollwick/changelog.gz; do
@@ -51,7 +54,8 @@ contact=()
 deb=$(ls "$stage"/package/scrollwick_*.deb)
 dpkg-deb -c "$deb" >"$stage/contents"
 for file in usr/bin/input_server $addon_dir/scrollwick usr/share/man/man1/input_server.1.gz \
-    usr/lib/systemd/user/scrollwick-live.service; do
+    usr/lib/systemd/user/scrollwick-live.service \
+    usr/share/gnome-shell/extensions/scrollwick@scrollwick.invalid/extension.js; do
   grep -q " ./$file\$" "$stage/contents" || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libusb || fail "the package does not depend on libusb"

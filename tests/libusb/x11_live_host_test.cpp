@@ -47,7 +47,7 @@ TEST_F(LiveHostTest, AnXServerThatGoesAwayIsNotedAndTheMiceAreReadOnWithoutIt) {
 
   EXPECT_EQ(Count(err, "went away"), 1u) << err;
   EXPECT_NE(err.find("input_server: the X server of display " + x.display() +
-                     " went away: live mode goes on without it (its actions"),
+                     " went away: live mode goes on without the X session"),
             std::string::npos)
       << err;
   const std::string trace = LiveTrace();

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The desktop and the sink share the server: losing either connection loses both.
+constexpr const char* kWithoutTheSession = "the X session (its actions and input do nothing)";
+
 // Null, with `error` saying why, when there is no X server or no EWMH window manager on it. Why a
 // browser command pressed no key is a detail (-v).
 std::unique_ptr<platform::desktop::DesktopBackend> OpenX11Desktop(const OpenContext& context,
@@ -48,6 +51,7 @@ void AddBackendRows_x11(BackendTables& tables) {
   desktop.takes_browsers = true;
   desktop.focus_is_terminal = FocusIsTerminal;
   desktop.held_keys = OpenX11Modifiers;
+  desktop.goes_on_without = kWithoutTheSession;
   tables.desktops.push_back(std::move(desktop));
 
   SinkRow sink;
@@ -59,5 +63,6 @@ void AddBackendRows_x11(BackendTables& tables) {
   sink.events_go = "their events delivered into the X session through XTest";
   sink.terminals = SinkRow::Terminals::kItself;
   sink.held_keys = OpenX11Modifiers;
+  sink.goes_on_without = kWithoutTheSession;
   tables.sinks.push_back(std::move(sink));
 }
