@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "sway_session.h"
 #include "uinput_session.h"
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
@@ -19,6 +20,14 @@ std::optional<std::string> NoDisplay() {
   const char* display = std::getenv("DISPLAY");
   if (display != nullptr && *display != '\0') return std::nullopt;
   return "$DISPLAY is not set";
+}
+
+std::optional<std::string> NoIpcSocket() {
+  for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+    const char* socket = std::getenv(name);
+    if (socket != nullptr && *socket != '\0') return std::nullopt;
+  }
+  return "neither $SWAYSOCK nor $I3SOCK is set";
 }
 
 // The kernel's input devices; their mice taken from the desktop when the session delivers.
@@ -59,6 +68,16 @@ std::unique_ptr<platform::usb::Backend> OpenLibusb(const LiveBusSettings&, std::
 const std::vector<DesktopRow>& DesktopRows() {
   static const std::vector<DesktopRow> rows = {
       {DesktopKind::kSimulated, "sim", "the simulated one", nullptr, {}, {}},
+      // Before x11: a Wayland session often sets $DISPLAY too, for XWayland.
+      {DesktopKind::kSway, "sway", "sway or i3 on $SWAYSOCK or $I3SOCK",
+       "when $SWAYSOCK or $I3SOCK is set", NoIpcSocket,
+       [](const OpenContext& context, std::string& why) {
+         return OpenSwayDesktop(context.x11, why);
+       }},
+      {DesktopKind::kSway, "i3", "the same as sway", nullptr, {},
+       [](const OpenContext& context, std::string& why) {
+         return OpenSwayDesktop(context.x11, why);
+       }},
       {DesktopKind::kX11, "x11", "the X session on $DISPLAY",
        "when $DISPLAY has an EWMH window manager", NoDisplay,
        [](const OpenContext& context, std::string& why) {

@@ -22,6 +22,7 @@
 #include "live_boot.h"
 #include "notes.h"
 #include "script/parser.h"
+#include "session_choice.h"
 
 namespace {
 
@@ -123,7 +124,8 @@ std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code)
 
 // With the X session as the desktop, a script's desktop commands would set up a simulated desktop
 // that nothing sees; each is an error. True when there is none.
-bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps) {
+bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps,
+                            DesktopKind replacing) {
   bool clean = true;
   for (const script::Step& step : steps) {
     const bool desktop = std::holds_alternative<script::SetWorkspaces>(step.command) ||
@@ -133,8 +135,8 @@ bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script
                          std::holds_alternative<script::AddServerWindow>(step.command) ||
                          std::holds_alternative<script::AddScriptWindow>(step.command);
     if (!desktop) continue;
-    std::fprintf(stderr, "%s:%d: sets up the simulated desktop, which --desktop x11 replaces\n",
-                 source.name.c_str(), step.line);
+    std::fprintf(stderr, "%s:%d: sets up the simulated desktop, which --desktop %s replaces\n",
+                 source.name.c_str(), step.line, DesktopName(replacing));
     clean = false;
   }
   return clean;
@@ -193,7 +195,8 @@ int RunHost(const Options& options) {
     }
     return kExitUsage;
   }
-  if (options.desktop == DesktopKind::kX11 && !RefuseSimulatedDesktop(*source, parsed.steps)) {
+  if (IsRealDesktop(options.desktop) &&
+      !RefuseSimulatedDesktop(*source, parsed.steps, options.desktop)) {
     return kExitUsage;
   }
 
@@ -201,8 +204,8 @@ int RunHost(const Options& options) {
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
   // `auto` may have found the X session only now.
-  if (options.desktop == DesktopKind::kAuto && session->Choices().desktop == DesktopKind::kX11 &&
-      !RefuseSimulatedDesktop(*source, parsed.steps)) {
+  if (options.desktop == DesktopKind::kAuto && IsRealDesktop(session->Choices().desktop) &&
+      !RefuseSimulatedDesktop(*source, parsed.steps, session->Choices().desktop)) {
     return kExitUsage;
   }
 

@@ -20,6 +20,7 @@
 #include "platform/desktop/SimulatedDesktop.h"
 #include "service_ready.h"
 #include "session_choice.h"
+#include "sway_session.h"
 #include "x11_session.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
@@ -61,9 +62,13 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   }
   choices.desktop = desktop_choice.kind;
   session->x11_desktop_ = std::move(desktop_choice.backend);
-  // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
+  // Cut, copy and paste take Shift in a terminal, which a real desktop can tell.
   std::function<bool()> focus_is_terminal;
-  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  if (choices.desktop == DesktopKind::kX11) {
+    focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  } else if (choices.desktop == DesktopKind::kSway) {
+    focus_is_terminal = SwayFocusIsTerminal(*session->x11_desktop_);
+  }
   SinkChoice sink_choice;
   if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
                   error)) {
@@ -283,9 +288,10 @@ void HostSession::OnDisplayLost(const std::string& why, bool live) {
   if (display_lost_) return;
   display_lost_ = why;
   if (live) {
-    notes::Note(why +
-                ": live mode goes on without the X session (its actions and input do "
-                "nothing)");
+    notes::Note(why + (choices_.desktop == DesktopKind::kSway
+                           ? ": live mode goes on without it (the actions do nothing)"
+                           : ": live mode goes on without the X session (its actions and input "
+                             "do nothing)"));
   } else if (!tearing_down_) {
     Cancel();
   }

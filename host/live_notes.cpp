@@ -43,8 +43,14 @@ const char* EventsGo(DeliveryKind deliver) {
 }
 
 const char* ActionsReach(DesktopKind desktop) {
-  return desktop == DesktopKind::kX11 ? "the actions reach the X session"
-                                      : "the actions reach the simulated desktop";
+  switch (desktop) {
+    case DesktopKind::kX11:
+      return "the actions reach the X session";
+    case DesktopKind::kSway:
+      return "the actions reach sway (or i3)";
+    default:
+      return "the actions reach the simulated desktop";
+  }
 }
 
 }  // namespace

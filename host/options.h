@@ -18,8 +18,14 @@ inline bool IsLive(UsbBackendKind usb) {
 }
 
 // The desktop the add-on's actions reach: the simulated one (scripts set it up), the user's X
-// session on $DISPLAY, or whichever of those the session has (live mode's default).
-enum class DesktopKind { kSimulated, kX11, kAuto };
+// session on $DISPLAY, sway or i3 over their IPC socket, or whichever of those the session has
+// (live mode's default).
+enum class DesktopKind { kSimulated, kX11, kSway, kAuto };
+
+// Whether the actions reach a real desktop, which a script's simulated one cannot stand in for.
+inline bool IsRealDesktop(DesktopKind desktop) {
+  return desktop == DesktopKind::kX11 || desktop == DesktopKind::kSway;
+}
 
 // Where the add-on's input events go besides the trace: nowhere else, into the X session through
 // XTest, to the desktop (whichever it is) through a uinput virtual pointer, or the first of those

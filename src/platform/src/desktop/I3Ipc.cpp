@@ -1,19 +1,21 @@
-#include "platform/uinput/I3Ipc.h"
+#include "platform/desktop/I3Ipc.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace platform::uinput {
+namespace platform::desktop {
 
 namespace {
 
 constexpr std::string_view kMagic = "i3-ipc";
 constexpr size_t kHeaderSize = kMagic.size() + 2 * sizeof(uint32_t);
-// get_inputs lists every input device with its settings: some kilobytes, never megabytes.
+// get_inputs lists every input device with its settings, get_tree every window with its
+// properties: some kilobytes each, tens for a crowded desktop, never megabytes.
 constexpr uint32_t kLargestReply = 4u << 20;
 
 class Socket {
@@ -71,6 +73,15 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
     return std::nullopt;
   }
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
+  struct stat file {};
+  if (lstat(socket_path.c_str(), &file) != 0) {
+    error = Reason(socket_path, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISSOCK(file.st_mode) || (file.st_uid != geteuid() && file.st_uid != 0)) {
+    error = Reason(socket_path, "not a socket of this user's or root's, not believed");
+    return std::nullopt;
+  }
   const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.fd() < 0 ||
       connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -80,7 +91,7 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
   ucred peer{};
   socklen_t peer_size = sizeof peer;
   if (getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
-      (peer.uid != geteuid() && peer.uid != 0)) {
+      (peer.uid != geteuid() && peer.uid != 0 && file.st_uid != 0)) {
     error = Reason(socket_path, "the socket is another user's, not believed");
     return std::nullopt;
   }
@@ -118,4 +129,4 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
   return body;
 }
 
-}  // namespace platform::uinput
+}  // namespace platform::desktop
