@@ -74,7 +74,11 @@ const std::vector<DesktopRow>& DesktopRows() {
        [](const OpenContext& context, std::string& why) {
          return OpenSwayDesktop(context.x11, why);
        }},
-      {DesktopKind::kSway, "i3", "the same as sway", nullptr, {},
+      {DesktopKind::kSway,
+       "i3",
+       "the same as sway",
+       nullptr,
+       {},
        [](const OpenContext& context, std::string& why) {
          return OpenSwayDesktop(context.x11, why);
        }},

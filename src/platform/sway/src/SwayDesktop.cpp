@@ -26,8 +26,7 @@ std::string IpcSocketFromEnvironment() {
 }
 
 std::unique_ptr<SwayDesktop> SwayDesktop::Open(const SwayOptions& options, std::string& error) {
-  const std::string socket =
-      options.socket.empty() ? IpcSocketFromEnvironment() : options.socket;
+  const std::string socket = options.socket.empty() ? IpcSocketFromEnvironment() : options.socket;
   if (socket.empty()) {
     error = "neither $SWAYSOCK nor $I3SOCK is set: no sway or i3 to ask (run inside the session)";
     return nullptr;
@@ -56,8 +55,7 @@ SwayDesktop::~SwayDesktop() = default;
 std::optional<std::string> SwayDesktop::Ask(uint32_t type, std::string_view payload) {
   if (gone_) return std::nullopt;
   std::string why;
-  std::optional<std::string> reply =
-      desktop::I3IpcRequest(socket_, type, payload, why, wait_);
+  std::optional<std::string> reply = desktop::I3IpcRequest(socket_, type, payload, why, wait_);
   if (!reply) {
     gone_ = true;
     if (lost_) lost_("the window manager went away: " + why);
@@ -130,10 +128,17 @@ std::vector<SwayDesktop::Window> SwayDesktop::Windows() {
     return std::none_of(tree->begin(), tree->end(),
                         [&](const TreeWindow& window) { return window.id == entry.first; });
   });
+  // Windows new since the last look take their tokens in the order sway made them (it numbers
+  // its containers so); i3's ids are addresses, which keep some order of their own.
+  std::vector<int64_t> fresh;
+  for (const TreeWindow& view : *tree) {
+    if (!tokens_.contains(view.id)) fresh.push_back(view.id);
+  }
+  std::sort(fresh.begin(), fresh.end());
+  for (const int64_t id : fresh) tokens_.emplace(id, next_token_++);
   std::vector<Window> windows;
   for (TreeWindow& view : *tree) {
-    const auto [token, fresh] = tokens_.try_emplace(view.id, next_token_);
-    if (fresh) ++next_token_;
+    const auto token = tokens_.find(view.id);
     team_id team;
     if (view.pid) {
       team = static_cast<team_id>(*view.pid);

@@ -127,11 +127,12 @@ std::optional<std::vector<Workspace>> ParseWorkspaces(std::string_view reply) {
     if (workspace.num < 0) workspace.num = -1;
     workspaces.push_back(std::move(workspace));
   }
-  std::stable_sort(workspaces.begin(), workspaces.end(), [](const Workspace& a, const Workspace& b) {
-    const bool a_named = a.num < 0, b_named = b.num < 0;
-    if (a_named != b_named) return b_named;
-    return a_named ? a.name < b.name : a.num < b.num;
-  });
+  std::stable_sort(workspaces.begin(), workspaces.end(),
+                   [](const Workspace& a, const Workspace& b) {
+                     const bool a_named = a.num < 0, b_named = b.num < 0;
+                     if (a_named != b_named) return b_named;
+                     return a_named ? a.name < b.name : a.num < b.num;
+                   });
   return workspaces;
 }
 

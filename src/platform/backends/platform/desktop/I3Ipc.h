@@ -21,6 +21,7 @@ namespace platform::desktop {
 inline constexpr uint32_t kI3IpcRunCommand = 0;
 inline constexpr uint32_t kI3IpcGetWorkspaces = 1;
 inline constexpr uint32_t kI3IpcGetTree = 4;
+inline constexpr uint32_t kI3IpcGetVersion = 7;
 inline constexpr uint32_t kI3IpcGetInputs = 100;  // sway's own
 
 // The reply's payload; nothing, with `error`, when the socket cannot be reached, is not the

@@ -4,9 +4,9 @@
 //
 // A team is the process of a window (sway's `pid`). i3 names no window's process: there an
 // application is the windows of one class (instance and class alike), with a team number of its
-// own above every process id. The applications come in the order their first windows were seen:
-// those there at the start in the tree's order, each later one after them, so moving a window
-// (to the scratchpad, to another workspace) does not reorder them; each one's signature follows
+// own above every process id. The applications come in the order their first windows were seen
+// (windows seen at once in the order sway made them), so moving a window (to the scratchpad, to
+// another workspace) does not reorder them, as the tree's order would; each one's signature follows
 // platform/desktop/WindowClasses.h with the app id as both instance and class (an X window's own
 // instance and class). The workspaces are those get_workspaces reports, the numbered ones by their
 // numbers, then the named ones by name.
@@ -127,7 +127,7 @@ class SwayDesktop final : public desktop::DesktopBackend {
   const std::function<void(const std::string&)> lost_;
   bool gone_ = false;
   // Each container's token, given in the order the windows were first seen (the window manager's
-  // own ids are pointers on i3, too wide for a token); dropped with the window.
+  // own ids are addresses on i3, too wide for a token); dropped with the window.
   std::map<int64_t, int32> tokens_;
   int32 next_token_ = 1;
   // i3's applications: a team for each window class, above every process id.

@@ -20,10 +20,10 @@
 namespace platform::sway {
 
 struct TreeWindow {
-  int64_t id = 0;             // the container's id, the criterion of commands for it
-  std::optional<pid_t> pid;   // sway names each view's process; i3 none
-  std::string app_id;         // the Wayland app id, else the X window's class
-  std::string instance;       // the X window's instance, else the app id
+  int64_t id = 0;            // the container's id, the criterion of commands for it
+  std::optional<pid_t> pid;  // sway names each view's process; i3 none
+  std::string app_id;        // the Wayland app id, else the X window's class
+  std::string instance;      // the X window's instance, else the app id
   std::string title;
   desktop::ContentArea content;
   bool focused = false;
