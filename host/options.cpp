@@ -92,8 +92,8 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
       ->type_name("DESKTOP")
       ->check(CLI::IsMember(ValuesOf(DesktopRows(), true)));
   app.add_option("--browser", values.options.browsers,
-                 "With the X session as the desktop: a window class taken for the browser; may be "
-                 "repeated (default: common browsers)")
+                 "With the X session or sway as the desktop: a window class (or app id) taken "
+                 "for the browser; may be repeated (default: common browsers)")
       ->type_name("CLASS")
       ->allow_extra_args(false);
   app.add_option("--terminal", values.options.terminals,

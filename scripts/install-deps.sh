@@ -29,6 +29,8 @@ packages=(
   # The Wayland desktops' tests: a headless sway (run as an unprivileged account the tests make)
   # and foot as its client.
   sway foot
+  # i3 under Xvfb, the other window manager the sway desktop speaks to.
+  i3-wm
 )
 
 missing=()

@@ -74,13 +74,23 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
   unsetenv("DISPLAY");
+  // Nor a sway or i3 socket, which comes first.
+  const char* swaysock = std::getenv("SWAYSOCK");
+  const char* i3sock = std::getenv("I3SOCK");
+  const std::string saved_sway = swaysock != nullptr ? swaysock : "";
+  const std::string saved_i3 = i3sock != nullptr ? i3sock : "";
+  unsetenv("SWAYSOCK");
+  unsetenv("I3SOCK");
   const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
   const SinkChoice sink =
       ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  if (swaysock != nullptr) setenv("SWAYSOCK", saved_sway.c_str(), 1);
+  if (i3sock != nullptr) setenv("I3SOCK", saved_i3.c_str(), 1);
 
   EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
-  EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
+  EXPECT_THAT(desktop.passed_over, ElementsAre("sway: neither $SWAYSOCK nor $I3SOCK is set",
+                                               "x11: $DISPLAY is not set"));
   EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
   ASSERT_EQ(sink.passed_over.size(), 2u);
   EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
