@@ -67,14 +67,23 @@ status_t SwayDesktop::MinimizeTeam(team_id team, BRect, bool) {
 
 status_t SwayDesktop::DeliverMessage(team_id team, const BMessage& message, BMessage* reply,
                                      bigtime_t) {
-  std::lock_guard lock(mutex_);
-  const std::vector<Window> windows = OfTeam(Windows(), team);
-  if (windows.empty()) return B_BAD_PORT_ID;
-  std::vector<desktop::ScriptedWindow> scripted;
-  for (const Window& window : windows) scripted.push_back({window.tree.title, window.tree.content});
-  if (const auto commanded = desktop::AnswerWindows(message, scripted, reply)) {
-    Command(windows[*commanded], message.what);
+  const desktop::BrowserShortcut* shortcut = nullptr;
+  std::string addressed;
+  {
+    std::lock_guard lock(mutex_);
+    const std::vector<Window> windows = OfTeam(Windows(), team);
+    if (windows.empty()) return B_BAD_PORT_ID;
+    std::vector<desktop::ScriptedWindow> scripted;
+    for (const Window& window : windows) {
+      scripted.push_back({window.tree.title, window.tree.content});
+    }
+    if (const auto commanded = desktop::AnswerWindows(message, scripted, reply)) {
+      shortcut = Activate(windows[*commanded], message.what, addressed);
+    }
   }
+  // Pressed without the lock: a sink may ask this desktop whether a terminal has the focus
+  // under a lock of its own.
+  if (shortcut != nullptr) Press(*shortcut, addressed);
   return B_OK;
 }
 
@@ -97,24 +106,29 @@ bool SwayDesktop::Focus(const Window& window, std::string& why) {
   return true;
 }
 
-void SwayDesktop::Command(const Window& window, uint32 what) {
+const desktop::BrowserShortcut* SwayDesktop::Activate(const Window& window, uint32 what,
+                                                      std::string& addressed) {
   const desktop::BrowserShortcut* shortcut = desktop::BrowserShortcutFor(what);
-  if (shortcut == nullptr) return;
+  if (shortcut == nullptr) return nullptr;
+  addressed = fmt::format("browser window {} ({})", window.token, window.tree.title);
   std::string why;
+  if (Focus(window, why)) return shortcut;
   // A key pressed anyway would reach whichever window has the focus.
-  if (Focus(window, why)) {
-    EventSink* sink = CurrentEventSink();
-    if (sink == nullptr) {
-      why = "no event sink delivers to the desktop (--deliver)";
-    } else if (!sink->PressShortcut(shortcut->keys)) {
-      why = "the event sink in use cannot press keys";
-    } else {
-      return;
-    }
+  if (detail_ && !gone_)
+    detail_(fmt::format("{}: {}; {} not pressed", addressed, why, shortcut->name));
+  return nullptr;
+}
+
+void SwayDesktop::Press(const desktop::BrowserShortcut& shortcut, const std::string& addressed) {
+  EventSink* sink = CurrentEventSink();
+  const char* why = nullptr;
+  if (sink == nullptr) {
+    why = "no event sink delivers to the desktop (--deliver)";
+  } else if (!sink->PressShortcut(shortcut.keys)) {
+    why = "the event sink in use cannot press keys";
   }
-  if (detail_ && !gone_) {
-    detail_(fmt::format("browser window {} ({}): {}; {} not pressed", window.token,
-                        window.tree.title, why, shortcut->name));
+  if (why != nullptr && detail_) {
+    detail_(fmt::format("{}: {}; {} not pressed", addressed, why, shortcut.name));
   }
 }
 

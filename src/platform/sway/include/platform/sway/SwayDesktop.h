@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/BrowserWindows.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/LocalPrograms.h"
 #include "platform/sway/SwayTree.h"
@@ -116,7 +117,12 @@ class SwayDesktop final : public desktop::DesktopBackend {
   // Asks again, pausing a little longer each time, until `done` or `wait_` has passed.
   bool WaitUntil(const std::function<bool()>& done);
   bool Focus(const Window& window, std::string& why);
-  void Command(const Window& window, uint32 what);
+  // The command's shortcut once the window has the focus; null, and `detail_` told why, when it
+  // has not. `addressed` names the window for what is said later.
+  const desktop::BrowserShortcut* Activate(const Window& window, uint32 what,
+                                           std::string& addressed);
+  // Through the sink in effect, without the lock.
+  void Press(const desktop::BrowserShortcut& shortcut, const std::string& addressed);
 
   std::mutex mutex_;
   const std::string socket_;
