@@ -83,9 +83,18 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
     return std::nullopt;
   }
   const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.fd() < 0 ||
-      connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (socket.fd() < 0) {
     error = Reason(socket_path, std::strerror(errno));
+    return std::nullopt;
+  }
+  // Set before connecting: a listener whose backlog is full keeps connect waiting, as long as the
+  // send timeout lets it.
+  const timeval timeout{static_cast<time_t>(limit.count() / 1000),
+                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+  setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = Reason(socket_path, errno == EAGAIN ? "no answer in time" : std::strerror(errno));
     return std::nullopt;
   }
   ucred peer{};
@@ -95,10 +104,6 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
     error = Reason(socket_path, "the socket is another user's, not believed");
     return std::nullopt;
   }
-  const timeval timeout{static_cast<time_t>(limit.count() / 1000),
-                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-  setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
   std::string request(kMagic);
   const uint32_t fields[2] = {static_cast<uint32_t>(payload.size()), type};
