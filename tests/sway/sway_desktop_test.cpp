@@ -6,7 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "SwayTest.h"
 #include "platform/control/Backends.h"
@@ -255,6 +257,28 @@ TEST_F(SwayTest, ALostSocketLeavesAnEmptyDesktopThatSaysSoOnce) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_THAT(told[0], testing::HasSubstr("went away"));
   EXPECT_THAT(told[0], testing::HasSubstr(sway->ipc_socket()));
+}
+
+TEST_F(SwayTest, AnswersSeveralThreadsAtOnce) {
+  for (const char* id : {"one", "two"}) ASSERT_TRUE(Open(std::string("foot -a ") + id, id));
+  ASSERT_TRUE(Open("foot -a firefox", "firefox"));
+  const std::vector<team_id> expected = desktop->ListApps();
+  ASSERT_EQ(expected.size(), 3u);
+  std::atomic<int> wrong{0};
+  {
+    std::jthread switcher([&] {
+      for (int32 index : {1, 0, 1, 0, 1}) desktop->ActivateWorkspace(index);
+    });
+    std::jthread lister([&] {
+      for (int i = 0; i < 20; ++i) {
+        if (desktop->ListApps() != expected) ++wrong;
+        if (!desktop->FindApp(kBrowserSignature)) ++wrong;
+        if (desktop->WindowTokens(expected[2]).size() != 1) ++wrong;
+      }
+    });
+  }  // both joined
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(FocusedWorkspace(*sway), "2");
 }
 
 // A listening socket at `path` that nobody answers on.
