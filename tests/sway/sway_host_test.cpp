@@ -1,9 +1,12 @@
-// The host's sway desktop: `auto` takes it before the X session, and asked for by name it is
-// there or the run does not start.
+// The host's sway desktop: `auto` takes it before the X session, asked for by name it is there or
+// the run does not start, and its loss is heard with its row's words.
 #include <gmock/gmock.h>
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SwayTest.h"
 #include "backend_table.h"
@@ -49,10 +52,33 @@ TEST_F(SwayTest, AutoTakesSwayBeforeTheXSessionWhereBothAreSet) {
       {"SWAYSOCK", sway->ipc_socket()}, {"I3SOCK", std::nullopt}, {"DISPLAY", ":65000"}};
   DesktopChoice chosen;
   std::string error;
-  ASSERT_TRUE(ChooseDesktop(DesktopKind::kAuto, {}, chosen, error)) << error;
-  EXPECT_EQ(chosen.kind, DesktopKind::kSway);
+  ASSERT_TRUE(ChooseDesktop("auto", {}, chosen, error)) << error;
+  EXPECT_STREQ(chosen.row->name, "sway");
   ASSERT_NE(chosen.backend, nullptr);
   EXPECT_EQ(chosen.backend->ListApps().size(), 1u);
+}
+
+// The session hears the loss with what live mode goes on without: sway's words, not the X
+// session's.
+TEST_F(SwayTest, ALostWindowManagerIsHeardWithTheRowsWords) {
+  ASSERT_TRUE(Open("foot -a notes", "notes"));
+  const Environment environment{{"SWAYSOCK", sway->ipc_socket()}, {"I3SOCK", std::nullopt}};
+  std::vector<std::pair<std::string, std::string>> heard;
+  OpenContext context;
+  context.lost_from_row = [&](const std::string& why, const char* leaves) {
+    heard.emplace_back(why, leaves);
+  };
+  DesktopChoice chosen;
+  std::string error;
+  ASSERT_TRUE(ChooseDesktop("i3", context, chosen, error)) << error;
+  ASSERT_NE(chosen.backend, nullptr);
+  EXPECT_TRUE(chosen.row->takes_browsers);
+  sway->Kill();
+  EXPECT_TRUE(chosen.backend->ListApps().empty());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_THAT(heard[0].first, HasSubstr("went away"));
+  EXPECT_EQ(heard[0].second, std::string(RowNamed(DesktopRows(), "sway")->lost_leaves));
+  EXPECT_THAT(heard[0].second, testing::Not(HasSubstr("X session")));
 }
 
 TEST(SwayHostTest, ByNameWithoutASocketTheRunDoesNotStart) {
@@ -60,14 +86,14 @@ TEST(SwayHostTest, ByNameWithoutASocketTheRunDoesNotStart) {
   for (const char* word : {"sway", "i3"}) {
     DesktopChoice chosen;
     std::string error;
-    EXPECT_FALSE(ChooseDesktop(RowNamed(DesktopRows(), word)->kind, {}, chosen, error)) << word;
+    EXPECT_FALSE(ChooseDesktop(word, {}, chosen, error)) << word;
     EXPECT_THAT(error, HasSubstr("neither $SWAYSOCK nor $I3SOCK is set")) << word;
   }
   // `auto` passes it over untried, saying why.
   DesktopChoice chosen;
   std::string error;
-  ASSERT_TRUE(ChooseDesktop(DesktopKind::kAuto, {}, chosen, error));
-  EXPECT_NE(chosen.kind, DesktopKind::kSway);
+  ASSERT_TRUE(ChooseDesktop("auto", {}, chosen, error));
+  EXPECT_STRNE(chosen.row->name, "sway");
   EXPECT_THAT(chosen.passed_over, testing::Contains("sway: neither $SWAYSOCK nor $I3SOCK is set"));
 }
 
