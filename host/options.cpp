@@ -98,7 +98,7 @@ std::string BusHelp(const std::string& lead, const std::vector<std::string>& bus
   return help + tail;
 }
 
-// "With x11, sway or i3 as the desktop: ...": the desktops that name their browser.
+// "With sway, i3 or x11 as the desktop: ...": the desktops that name their browser.
 std::string BrowserHelp() {
   std::vector<std::string> desktops;
   for (const DesktopRow& row : DesktopRows()) {
