@@ -35,6 +35,8 @@ packages=(
   # The wlroots desktop: libwayland-client and wayland-scanner to build it, weston headless as the
   # compositor without the wlroots window list in its tests.
   libwayland-dev wayland-protocols weston
+  # i3 under Xvfb, the other window manager the sway desktop speaks to.
+  i3-wm
 )
 
 missing=()

@@ -114,6 +114,8 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
     const ScopedVariable display("DISPLAY", nullptr);
     const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
     const ScopedVariable desktops("XDG_CURRENT_DESKTOP", nullptr);
+    const ScopedVariable swaysock("SWAYSOCK", nullptr);
+    const ScopedVariable i3sock("I3SOCK", nullptr);
     desktop = ChooseFirst(AutoDesktops(context), DesktopRows().front());
     sink = ChooseFirst(AutoSinks(context), SinkRows().front());
   }
@@ -121,6 +123,7 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   // being tried: a Wayland session's $DISPLAY is often XWayland's.
   std::vector<std::string> desktops_passed_over;
   for (const auto& [name, why] : std::vector<std::pair<const char*, const char*>>{
+           {"sway", "sway: neither $SWAYSOCK nor $I3SOCK is set"},
            {"kde", "kde: $XDG_CURRENT_DESKTOP does not name KDE"},
            {"gnome", "gnome: $XDG_CURRENT_DESKTOP does not name GNOME"},
            {"wlroots", "wlroots: $WAYLAND_DISPLAY is not set"}}) {

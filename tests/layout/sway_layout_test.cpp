@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSway.h"
-#include "platform/uinput/I3Ipc.h"
+#include "platform/desktop/I3Ipc.h"
 #include "platform/uinput/SwayLayout.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_P(SwayLayoutTest, TakesTheKeyboardsLayoutInUse) {
   ASSERT_TRUE(choice.has_value()) << why;
   EXPECT_EQ(choice->names, c.names);
   EXPECT_THAT(choice->origin, HasSubstr(c.identifier));
-  EXPECT_THAT(sway.Requests(), ElementsAre(platform::uinput::kI3IpcGetInputs));
+  EXPECT_THAT(sway.Requests(), ElementsAre(platform::desktop::kI3IpcGetInputs));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/uinput/I3Ipc.h"
+#include "platform/desktop/I3Ipc.h"
 #include "platform/uinput/LayoutDescriptions.h"
 #include "platform/uinput/VirtualPointer.h"
 
@@ -54,7 +54,8 @@ class Sway final : public LayoutSource {
   explicit Sway(std::string socket_path) : socket_path_(std::move(socket_path)) {}
 
   std::optional<LayoutChoice> Current(std::string& why) override {
-    const std::optional<std::string> reply = I3IpcRequest(socket_path_, kI3IpcGetInputs, "", why);
+    const std::optional<std::string> reply =
+        desktop::I3IpcRequest(socket_path_, desktop::kI3IpcGetInputs, "", why);
     if (!reply) return std::nullopt;
     const json inputs = json::parse(*reply, nullptr, false);
     if (!inputs.is_array()) {

@@ -1,19 +1,21 @@
-#include "platform/uinput/I3Ipc.h"
+#include "platform/desktop/I3Ipc.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace platform::uinput {
+namespace platform::desktop {
 
 namespace {
 
 constexpr std::string_view kMagic = "i3-ipc";
 constexpr size_t kHeaderSize = kMagic.size() + 2 * sizeof(uint32_t);
-// get_inputs lists every input device with its settings: some kilobytes, never megabytes.
+// get_inputs lists every input device with its settings, get_tree every window with its
+// properties: some kilobytes each, tens for a crowded desktop, never megabytes.
 constexpr uint32_t kLargestReply = 4u << 20;
 
 class Socket {
@@ -71,23 +73,37 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
     return std::nullopt;
   }
   std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
-  const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.fd() < 0 ||
-      connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  struct stat file {};
+  if (lstat(socket_path.c_str(), &file) != 0) {
     error = Reason(socket_path, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!S_ISSOCK(file.st_mode) || (file.st_uid != geteuid() && file.st_uid != 0)) {
+    error = Reason(socket_path, "not a socket of this user's or root's, not believed");
+    return std::nullopt;
+  }
+  const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (socket.fd() < 0) {
+    error = Reason(socket_path, std::strerror(errno));
+    return std::nullopt;
+  }
+  // Set before connecting: a listener whose backlog is full keeps connect waiting, as long as the
+  // send timeout lets it.
+  const timeval timeout{static_cast<time_t>(limit.count() / 1000),
+                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+  setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = Reason(socket_path, errno == EAGAIN ? "no answer in time" : std::strerror(errno));
     return std::nullopt;
   }
   ucred peer{};
   socklen_t peer_size = sizeof peer;
   if (getsockopt(socket.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
-      (peer.uid != geteuid() && peer.uid != 0)) {
+      (peer.uid != geteuid() && peer.uid != 0 && file.st_uid != 0)) {
     error = Reason(socket_path, "the socket is another user's, not believed");
     return std::nullopt;
   }
-  const timeval timeout{static_cast<time_t>(limit.count() / 1000),
-                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-  setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 
   std::string request(kMagic);
   const uint32_t fields[2] = {static_cast<uint32_t>(payload.size()), type};
@@ -118,4 +134,4 @@ std::optional<std::string> I3IpcRequest(const std::string& socket_path, uint32_t
   return body;
 }
 
-}  // namespace platform::uinput
+}  // namespace platform::desktop
