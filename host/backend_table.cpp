@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "uinput_session.h"
+#include "wayland_session.h"
 
 #ifdef SCROLLWICK_HAVE_LIBUSB
 #include "platform/usb/libusb/LibusbBackend.h"
@@ -54,6 +55,12 @@ std::unique_ptr<platform::usb::Backend> OpenLibusb(const LiveBusSettings&, std::
   return nullptr;
 }
 
+std::optional<std::string> NoWaylandDisplay() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && *display != '\0') return std::nullopt;
+  return "$WAYLAND_DISPLAY is not set";
+}
+
 }  // namespace
 
 const std::vector<DesktopRow>& DesktopRows() {
@@ -79,6 +86,14 @@ const std::vector<SinkRow>& SinkRows() {
        {},
        [](const OpenContext& context, std::string& why) {
          return OpenUinputSink(context.uinput_node, context.focus_is_terminal, why);
+       }},
+      // Before XTest: a Wayland session often has $DISPLAY too, for XWayland, whose XTest reaches
+      // X clients alone.
+      {DeliveryKind::kWayland, "wayland",
+       "also to the Wayland compositor through its virtual pointer and keyboard",
+       "when $WAYLAND_DISPLAY has a compositor with virtual input", NoWaylandDisplay,
+       [](const OpenContext& context, std::string& why) {
+         return OpenWaylandSink(context.focus_is_terminal, why);
        }},
       {DeliveryKind::kX11, "x11", "also into the X session on $DISPLAY through XTest",
        "when $DISPLAY has an X server", NoDisplay,

@@ -33,6 +33,9 @@ const char* EventsGo(DeliveryKind deliver) {
   switch (deliver) {
     case DeliveryKind::kUinput:
       return "their events delivered through the virtual pointer (uinput)";
+    case DeliveryKind::kWayland:
+      return "their events delivered to the Wayland compositor through its virtual pointer and "
+             "keyboard";
     case DeliveryKind::kX11:
       return "their events delivered into the X session through XTest";
     case DeliveryKind::kTrace:

@@ -176,14 +176,14 @@ void CheckCombinations(const Values& values) {
     throw CLI::ValidationError("--browser",
                                "names the browser of the X session: add --desktop x11");
   }
-  // Only keys delivered into the X session, or through uinput with the X session to ask, can
-  // reach a terminal known by its class.
-  const bool no_x_keys =
-      values.deliver == "trace" || (values.deliver == "uinput" && values.desktop == "sim");
+  // Only keys delivered into the X session, or through uinput or the compositor with the X
+  // session to ask, can reach a terminal known by its class.
+  const bool asks_desktop = values.deliver == "uinput" || values.deliver == "wayland";
+  const bool no_x_keys = values.deliver == "trace" || (asks_desktop && values.desktop == "sim");
   if (!values.options.terminals.empty() && no_x_keys) {
     throw CLI::ValidationError("--terminal",
                                "names a terminal of the X session that delivered keys reach: add "
-                               "--deliver x11, or --deliver uinput with --desktop x11");
+                               "--deliver x11, or --deliver uinput or wayland with --desktop x11");
   }
 }
 

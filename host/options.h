@@ -22,9 +22,10 @@ inline bool IsLive(UsbBackendKind usb) {
 enum class DesktopKind { kSimulated, kX11, kAuto };
 
 // Where the add-on's input events go besides the trace: nowhere else, into the X session through
-// XTest, to the desktop (whichever it is) through a uinput virtual pointer, or the first of those
-// that can be had here (live mode's default).
-enum class DeliveryKind { kTrace, kX11, kUinput, kAuto };
+// XTest, to the desktop (whichever it is) through a uinput virtual pointer, to a Wayland
+// compositor through its virtual pointer and keyboard, or the first of those that can be had here
+// (live mode's default).
+enum class DeliveryKind { kTrace, kX11, kUinput, kWayland, kAuto };
 
 // Whether the real mice are taken away from the desktop while they are read: only evdev's, and
 // only when the host delivers their events itself, which the desktop would otherwise get twice.

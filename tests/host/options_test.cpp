@@ -77,6 +77,7 @@ TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
   for (const std::vector<const char*>& arguments :
        {std::vector<const char*>{"--terminal", "MyTerm", "a.scenario"},
         std::vector<const char*>{"--deliver", "uinput", "--terminal", "MyTerm"},
+        std::vector<const char*>{"--deliver", "wayland", "--terminal", "MyTerm"},
         std::vector<const char*>{"live", "--desktop", "x11", "--deliver", "trace", "--terminal",
                                  "MyTerm"}}) {
     const Parsed parsed = Parse(arguments);
@@ -84,7 +85,7 @@ TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
     EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
     EXPECT_EQ(parsed.err,
               "input_server: --terminal: names a terminal of the X session that delivered keys "
-              "reach: add --deliver x11, or --deliver uinput with --desktop x11\n");
+              "reach: add --deliver x11, or --deliver uinput or wayland with --desktop x11\n");
   }
 }
 
