@@ -29,6 +29,9 @@ packages=(
   # The Wayland desktops' tests: a headless sway (run as an unprivileged account the tests make)
   # and foot as its client.
   sway foot
+  # The Wayland sink: libwayland's client library, with the core protocol, and wayland-scanner;
+  # weston is the compositor without virtual input its tests open against.
+  libwayland-dev libwayland-bin weston
 )
 
 missing=()

@@ -2,6 +2,11 @@
 // reason; and what live mode says of the choices it made.
 #include "session_choice.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,21 +75,64 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& info) { return info.param.name; });
 
+// The session's variables for one test, put back as they were afterwards.
+class SessionVariables {
+ public:
+  SessionVariables() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  ~SessionVariables() {
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
 TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved = display != nullptr ? display : "";
+  const SessionVariables restored;
   unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
   const SinkChoice sink =
       ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
-  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
 
   EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
   EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
   EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
-  ASSERT_EQ(sink.passed_over.size(), 2u);
+  ASSERT_EQ(sink.passed_over.size(), 3u);
   EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
-  EXPECT_EQ(sink.passed_over[1], "x11: $DISPLAY is not set");
+  EXPECT_EQ(sink.passed_over[1], "wayland: $WAYLAND_DISPLAY is not set");
+  EXPECT_EQ(sink.passed_over[2], "x11: $DISPLAY is not set");
+}
+
+// After uinput and before XTest: a Wayland session's $DISPLAY is often XWayland's.
+TEST(AutoCandidatesTest, AWaylandSessionIsTriedBeforeTheXSession) {
+  const SessionVariables restored;
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-test", 1);
+  const SinkChoice sink =
+      ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
+  ASSERT_EQ(sink.passed_over.size(), 3u);
+  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: "));
+#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
+  EXPECT_EQ(sink.passed_over[1],
+            "wayland: cannot connect to the Wayland compositor on /nonexistent/wayland-test: No "
+            "such file or directory (is $XDG_RUNTIME_DIR the session's?)");
+#else
+  EXPECT_THAT(sink.passed_over[1], HasSubstr("wayland: this input_server was built without"));
+#endif
+  EXPECT_EQ(sink.passed_over[2], "x11: $DISPLAY is not set");
 }
 
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {

@@ -27,6 +27,7 @@
 #include "support/HeadlessSway.h"
 #include "support/SourceThread.h"
 #include "uinput/AddonMessages.h"
+#include "wayland/HeadlessWeston.h"
 
 namespace platform::wayland {
 namespace {
@@ -36,24 +37,13 @@ using test_support::HeadlessSway;
 using test_support::Installed;
 using namespace uinput_testing;
 
-constexpr auto kPoll = 20ms;
-constexpr auto kLimit = 10s;
+using wayland_testing::WaitUntil;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds limit = kLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
 }
 
 // What the sink says, from whichever thread says it.
@@ -67,14 +57,6 @@ struct Heard {
     return lost.size();
   }
 };
-
-// Skips without the programs, unless on CI, which must run it.
-#define REQUIRE_PROGRAMS(...)                                                   \
-  for (const char* program : {__VA_ARGS__}) {                                   \
-    if (Installed(program)) continue;                                           \
-    if (std::getenv("CI") != nullptr) FAIL() << program << " is not installed"; \
-    GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh)";   \
-  }
 
 class WaylandSinkTest : public ::testing::Test {
  protected:
@@ -241,46 +223,6 @@ TEST_F(WaylandSinkTest, ACompositorThatGoesAwayIsSaidOnceAndLaterMessagesAreDrop
   EXPECT_NE(heard_.lost[0].find("dropped from now on"), std::string::npos) << heard_.lost[0];
 }
 
-// weston, started headless as the compositors' account, on a socket of the test's own.
-class HeadlessWeston {
- public:
-  HeadlessWeston() {
-    const std::optional<test_support::Account> account = test_support::CompositorAccount(error_);
-    if (!account) return;
-    char scratch[] = "/tmp/scrollwick-weston-XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) return;
-    runtime_dir_ = scratch;
-    if (::chown(runtime_dir_.c_str(), account->uid, account->gid) != 0) return;
-    ::chmod(runtime_dir_.c_str(), 0700);
-    std::vector<std::string> command = {"env",
-                                        "XDG_RUNTIME_DIR=" + runtime_dir_,
-                                        "weston",
-                                        "--backend=headless-backend.so",
-                                        "--socket=wayland-weston",
-                                        "--idle-time=0"};
-    if (::geteuid() == 0 && account->uid != 0) {
-      command.insert(command.begin(), {"runuser", "-u", account->name, "--"});
-    }
-    weston_ = test_support::Spawn(command, {});
-    socket_ = runtime_dir_ + "/wayland-weston";
-    if (!WaitUntil([&] { return std::filesystem::exists(socket_); })) {
-      error_ = "weston did not make its socket within 10 s";
-      socket_.clear();
-    }
-  }
-  ~HeadlessWeston() {
-    if (weston_ > 0) test_support::End(weston_);
-    std::error_code ignored;
-    if (!runtime_dir_.empty()) std::filesystem::remove_all(runtime_dir_, ignored);
-  }
-  const std::string& socket() const { return socket_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string runtime_dir_, socket_, error_;
-  pid_t weston_ = -1;
-};
-
 std::string OpenError(const std::string& display) {
   WaylandSinkSettings settings;
   settings.display = display;
@@ -291,7 +233,7 @@ std::string OpenError(const std::string& display) {
 
 TEST(WaylandSinkOpenTest, ACompositorWithoutVirtualInputIsNamedWithWhatToDo) {
   REQUIRE_PROGRAMS("weston");
-  HeadlessWeston weston;
+  wayland_testing::HeadlessWeston weston;
   ASSERT_FALSE(weston.socket().empty()) << weston.error();
   EXPECT_EQ(OpenError(weston.socket()),
             "the compositor on " + weston.socket() +
