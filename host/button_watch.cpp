@@ -115,10 +115,6 @@ class ButtonWatch::Device final : public ForwardingDevice {
   ButtonTransition press_;  // the mouse's name filled in once
 };
 
-const char* NodePrefixFor(UsbBackendKind usb) {
-  return usb == UsbBackendKind::kLibusb ? "/dev/bus/usb/" : "/dev/";
-}
-
 ButtonWatch::ButtonWatch(platform::usb::Backend& inner, std::string node_prefix,
                          const char* permission_fix)
     : inner_(inner),

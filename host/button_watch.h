@@ -22,7 +22,6 @@
 #include "device_verdict.h"
 #include "forwarding_device.h"
 #include "intelliDriver/action_codes.h"
-#include "options.h"
 #include "platform/usb/Backend.h"
 #include "press_queue.h"
 
@@ -36,10 +35,6 @@ struct WatchedMouse {
 
   bool operator==(const WatchedMouse&) const = default;
 };
-
-// Where a device of the bus is on this machine, less its name: "/dev/" for evdev's
-// "input/event5", "/dev/bus/usb/" for libusb's "001/004".
-const char* NodePrefixFor(UsbBackendKind usb);
 
 class ButtonWatch final : public platform::usb::Backend {
  public:

@@ -42,7 +42,8 @@ bool IsBootPath(std::string_view path) {
 int CheckSettings(const Options& options, std::ostream& out, std::ostream& err) {
   // The boot directory, for the settings file in it or a /boot FILE: --boot, else live mode's.
   const std::optional<std::filesystem::path> boot =
-      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+      options.session.boot ? std::optional<std::filesystem::path>(*options.session.boot)
+                           : DefaultLiveBoot();
   const bool named = options.settings_file.has_value();
   const bool in_boot = !named || IsBootPath(*options.settings_file);
   if (in_boot && !boot) {
@@ -77,7 +78,7 @@ int CheckSettings(const Options& options, std::ostream& out, std::ostream& err) 
           "input_server: live mode makes it on its first run (input_server live{}), with the "
           "three mouse buttons and browser back and forward; or write one: see "
           "scrollwick-settings(5)\n",
-          options.boot ? " --boot " + *options.boot : "");
+          options.session.boot ? " --boot " + *options.session.boot : "");
     }
     return kExitUsage;
   }
@@ -117,7 +118,8 @@ int CheckPreferences(const Options& options, std::ostream& out, std::ostream& er
                                     options.verbosity, out, err);
   }
   const std::optional<std::filesystem::path> boot =
-      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+      options.session.boot ? std::optional<std::filesystem::path>(*options.session.boot)
+                           : DefaultLiveBoot();
   if (!boot) return kExitUsage;  // said already, for the settings file
   return preferences_check::Check(preferences::PreferencesFileIn(boot->string()),
                                   preferences::ReadFileInBoot(boot->string()), true,

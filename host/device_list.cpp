@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "backend_table.h"
 #include "device_verdict.h"
 #include "host_bus.h"
 #include "notes.h"
@@ -56,16 +57,21 @@ std::string JsonEntry(const SurveyedDevice& device, const DeviceVerdict& verdict
 
 }  // namespace
 
-int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
+int ListUsbDevices(const std::string& usb, std::ostream& out, std::ostream& err,
                    TraceFormatKind format) {
   std::string error;
+  const BusRow* row = FindBus(usb, error);
+  if (row == nullptr) {
+    err << "input_server: " << error << '\n';
+    return kExitUsage;
+  }
   int exit_code = kExitSuccess;
   // No script runs, so the simulated bus has nothing plugged in: its listing is empty.
   // Opening happens on this thread, so the complaints come in order with nothing else.
   const LiveBusSettings live{usb, std::nullopt, false,
                              [](const std::string& why) { notes::Note(why); }};
   std::unique_ptr<HostBus> bus =
-      IsLive(usb) ? HostBus::OpenLive(live, error, exit_code) : HostBus::OpenSimulated();
+      row->live ? HostBus::OpenLive(live, error, exit_code) : HostBus::OpenSimulated();
   if (!bus) {
     err << "input_server: " << error << '\n';
     return exit_code;
@@ -74,7 +80,7 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
   int taken = 0;
   int refused_access = 0;
   for (const SurveyedDevice& device : devices) {
-    const DeviceVerdict verdict = JudgeDevice(device, PermissionFixFor(usb));
+    const DeviceVerdict verdict = JudgeDevice(device, row->permission_fix);
     taken += verdict.taken ? 1 : 0;
     refused_access += device.open_status == B_PERMISSION_DENIED ? 1 : 0;
     out << (format == TraceFormatKind::kJson ? JsonEntry(device, verdict) + "\n"
@@ -82,10 +88,9 @@ int ListUsbDevices(UsbBackendKind usb, std::ostream& out, std::ostream& err,
   }
   out.flush();
   if (devices.empty()) {
-    const char* what = usb == UsbBackendKind::kEvdev ? "mouse" : "USB device";
-    notes::Note(IsLive(usb)
-                    ? fmt::format("no {} (see docs/user-guide.md, \"Real mice\", for access)", what)
-                    : std::string("no USB device on the simulated bus"));
+    notes::Note(row->live ? fmt::format("no {} (see docs/user-guide.md, \"Real mice\", for access)",
+                                        row->device_word)
+                          : std::string("no USB device on the simulated bus"));
   } else if (taken == 0) {
     notes::Note(fmt::format(
         "no wheel mouse that the add-on would take{}",

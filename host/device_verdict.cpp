@@ -11,14 +11,6 @@ const char* const kPermissionFix =
     "sudo udevadm control --reload && sudo udevadm trigger, and use a session logged in at the "
     "seat; or run as root";
 
-const char* const kInputPermissionFix =
-    "give the user the mice's event nodes with packaging/71-scrollwick-input.rules (see "
-    "docs/user-guide.md, \"Real mice\"), or add the user to the input group";
-
-const char* PermissionFixFor(UsbBackendKind usb) {
-  return usb == UsbBackendKind::kEvdev ? kInputPermissionFix : kPermissionFix;
-}
-
 namespace {
 
 std::string AcceptedVendors() {

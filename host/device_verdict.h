@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "options.h"
 #include "recording/DeviceListing.h"
 
 struct DeviceVerdict {
@@ -14,12 +13,9 @@ struct DeviceVerdict {
   std::string fix;     // for a device that cannot be opened; empty otherwise
 };
 
-// The fix for a device the user may not open: on the USB bus (libusb), and among the kernel's
-// input devices (evdev).
+// The fix for a device on the USB bus the user may not open; a bus row may have a fix of its own
+// (BusRow::permission_fix).
 extern const char* const kPermissionFix;
-extern const char* const kInputPermissionFix;
-// The one of the two for `usb`.
-const char* PermissionFixFor(UsbBackendKind usb);
 
 // `permission_fix` is the fix given for a device the user may not open.
 DeviceVerdict JudgeDevice(const platform::usb::SurveyedDevice& device,

@@ -50,17 +50,17 @@ std::unique_ptr<HostBus> HostBus::OpenLive(const LiveBusSettings& settings, std:
         std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
     bus->record_file_ = std::make_unique<std::ostream>(bus->record_buffer_.get());
   }
-  const BusRow* row = RowOf(BusRows(), settings.usb);
+  const BusRow* row = FindBus(settings.usb, error);
+  if (row != nullptr && !row->open) error = fmt::format("--usb {} is not a real bus", row->name);
   bus->live_ = row != nullptr && row->open ? row->open(settings, error) : nullptr;
   if (!bus->live_) {
     exit_code = kExitFailure;
     return nullptr;
   }
-  bus->noting_ = std::make_unique<NotingBackend>(*bus->live_, PermissionFixFor(settings.usb));
+  bus->noting_ = std::make_unique<NotingBackend>(*bus->live_, row->permission_fix);
   bus->watched_ = bus->noting_.get();
   if (settings.record_path) {
-    *bus->record_file_ << fmt::format(kRecordHeader,
-                                      settings.usb == UsbBackendKind::kEvdev ? "evdev" : "libusb");
+    *bus->record_file_ << fmt::format(kRecordHeader, row->name);
     bus->recording_ =
         std::make_unique<platform::usb::RecordingBackend>(*bus->noting_, *bus->record_file_);
     bus->watched_ = bus->recording_.get();

@@ -1,6 +1,6 @@
 // The USB bus of one host run: the simulated bus that scripts drive, or the machine's own mice
-// through libusb or evdev (live mode), with a recorder in front of it when the session is to be
-// written down.
+// (live mode: a bus row whose `live` is set), with a recorder in front of it when the session is to
+// be written down.
 //
 // Whatever the kit watches is Backend(). The recorder writes into the record file, so it goes
 // before the file; then the notes on hot-plugged devices, and the real bus goes last: the
@@ -18,10 +18,8 @@
 #include "platform/usb/SimulatedBus.h"
 #include "recording/RecordingBackend.h"
 
-enum class UsbBackendKind;
-
 struct LiveBusSettings {
-  UsbBackendKind usb;                      // libusb or evdev
+  std::string usb;                         // the bus row's word: libusb, evdev, ...
   std::optional<std::string> record_path;  // none: not recorded
   // evdev: take each mouse the add-on reads away from the desktop, for a host that delivers the
   // events itself. Otherwise the mice are only watched.

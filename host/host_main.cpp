@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "backend_table.h"
 #include "check_command.h"
 #include "device_list.h"
 #include "file_text.h"
@@ -85,22 +86,13 @@ std::filesystem::path HostDirectory() {
 
 namespace {
 
+// The command line's session, with what the host itself adds: where the add-on and the media
+// tools are, and live mode's service.
 SessionSettings SettingsFor(const Options& options) {
-  SessionSettings settings;
-  settings.addon_path = options.addon
-                            ? *options.addon
-                            : BesideOrInstalled(kAddonFile, SCROLLWICK_ADDON_FROM_HOST).string();
-  settings.boot = options.boot;
-  settings.format = options.format;
-  settings.trace_path = options.trace;
-  settings.no_trace = options.no_trace;
-  settings.dry_run = options.dry_run;
-  settings.usb = options.usb;
-  settings.record_path = options.record;
-  settings.desktop = options.desktop;
-  settings.browsers = options.browsers;
-  settings.terminals = options.terminals;
-  settings.deliver = options.deliver;
+  SessionSettings settings = options.session;
+  if (!settings.addon_path) {
+    settings.addon_path = BesideOrInstalled(kAddonFile, SCROLLWICK_ADDON_FROM_HOST).string();
+  }
   settings.tool_directory = HostDirectory().string();
   settings.service = options.command == HostCommand::kLive;
   return settings;
@@ -116,14 +108,18 @@ std::unique_ptr<HostSession> OpenSession(const Options& options, int& exit_code)
     Complain(error);
     return nullptr;
   }
-  notes::Detail(fmt::format("add-on {}", settings.addon_path));
+  notes::Detail(fmt::format("add-on {}", *settings.addon_path));
   notes::Detail(fmt::format("boot directory {}", session->BootDirectory()));
   return session;
 }
 
-// With the X session as the desktop, a script's desktop commands would set up a simulated desktop
-// that nothing sees; each is an error. True when there is none.
-bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps) {
+// With a desktop of its own (the X session, say), a script's desktop commands would set up a
+// simulated desktop that nothing sees; each is an error. True when there is none, or when the
+// desktop named `desktop` is the simulated one (it needs nothing opened).
+bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script::Step>& steps,
+                            const std::string& desktop) {
+  const DesktopRow* row = RowNamed(DesktopRows(), desktop);
+  if (row == nullptr || !row->open) return true;
   bool clean = true;
   for (const script::Step& step : steps) {
     const bool desktop = std::holds_alternative<script::SetWorkspaces>(step.command) ||
@@ -133,8 +129,8 @@ bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script
                          std::holds_alternative<script::AddServerWindow>(step.command) ||
                          std::holds_alternative<script::AddScriptWindow>(step.command);
     if (!desktop) continue;
-    std::fprintf(stderr, "%s:%d: sets up the simulated desktop, which --desktop x11 replaces\n",
-                 source.name.c_str(), step.line);
+    std::fprintf(stderr, "%s:%d: sets up the simulated desktop, which --desktop %s replaces\n",
+                 source.name.c_str(), step.line, row->name);
     clean = false;
   }
   return clean;
@@ -143,7 +139,8 @@ bool RefuseSimulatedDesktop(const ScriptSource& source, const std::vector<script
 int RunLive(Options options) {
   // The settings file must outlast the run, so live mode keeps a boot directory of its own.
   const std::optional<std::filesystem::path> boot =
-      options.boot ? std::optional<std::filesystem::path>(*options.boot) : DefaultLiveBoot();
+      options.session.boot ? std::optional<std::filesystem::path>(*options.session.boot)
+                           : DefaultLiveBoot();
   std::string error;
   if (!boot) {
     notes::Note("HOME is not set: a temporary boot directory, with no settings file, is used");
@@ -151,7 +148,7 @@ int RunLive(Options options) {
     Complain(error);
     return kExitUsage;
   } else {
-    options.boot = boot->string();
+    options.session.boot = boot->string();
   }
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
@@ -175,7 +172,7 @@ int RunHost(const Options& options) {
   notes::SetVerbosity(options.verbosity);
   switch (options.command) {
     case HostCommand::kListDevices:
-      return ListUsbDevices(options.usb, std::cout, std::cerr, options.format);
+      return ListUsbDevices(options.session.usb, std::cout, std::cerr, options.session.format);
     case HostCommand::kCheck:
       return RunCheck(options, std::cout, std::cerr);
     case HostCommand::kLive:
@@ -193,16 +190,16 @@ int RunHost(const Options& options) {
     }
     return kExitUsage;
   }
-  if (options.desktop == DesktopKind::kX11 && !RefuseSimulatedDesktop(*source, parsed.steps)) {
+  if (!RefuseSimulatedDesktop(*source, parsed.steps, options.session.desktop)) {
     return kExitUsage;
   }
 
   int exit_code;
   std::unique_ptr<HostSession> session = OpenSession(options, exit_code);
   if (!session) return exit_code;
-  // `auto` may have found the X session only now.
-  if (options.desktop == DesktopKind::kAuto && session->Choices().desktop == DesktopKind::kX11 &&
-      !RefuseSimulatedDesktop(*source, parsed.steps)) {
+  // `auto` may have found a desktop of its own (the X session) only now.
+  if (options.session.desktop != session->Choices().desktop->name &&
+      !RefuseSimulatedDesktop(*source, parsed.steps, session->Choices().desktop->name)) {
     return kExitUsage;
   }
 

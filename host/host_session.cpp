@@ -20,12 +20,16 @@
 #include "platform/desktop/SimulatedDesktop.h"
 #include "service_ready.h"
 #include "session_choice.h"
-#include "x11_session.h"
 
 std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, std::string& error,
                                                int& exit_code) {
   std::unique_ptr<HostSession> session(new HostSession);
-  session->module_ = AddonModule::Open(settings.addon_path, error);
+  if (!settings.addon_path) {
+    error = "no add-on to load";
+    exit_code = kExitUsage;
+    return nullptr;
+  }
+  session->module_ = AddonModule::Open(*settings.addon_path, error);
   if (!session->module_) {
     exit_code = kExitFailure;
     return nullptr;
@@ -45,37 +49,43 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
     return nullptr;
   }
   HostSession* self = session.get();
-  const bool live = IsLive(settings.usb);
   SessionChoices& choices = session->choices_;
-  choices.usb = settings.usb;
+  choices.usb = FindBus(settings.usb, error);
+  if (choices.usb == nullptr) {
+    exit_code = kExitUsage;
+    return nullptr;
+  }
+  const bool live = choices.usb->live;
   // The desktop and the sink come before the bus: whether the mice are taken from the desktop
-  // depends on whether their events reach it some other way. Without the X server or the virtual
-  // pointer asked for by name, the run does not start.
-  const XSessionSettings x11{
-      settings.browsers, settings.terminals,
-      [self, live](const std::string& why) { self->OnDisplayLost(why, live); }};
+  // depends on whether their events reach it some other way. Without the desktop or the sink
+  // asked for by name, the run does not start.
+  OpenContext context;
+  context.browsers = settings.browsers;
+  context.terminals = settings.terminals;
+  context.lost = [self, live](const std::string& why) { self->OnDisplayLost(why, live); };
+  context.uinput_node = settings.uinput_node;
   DesktopChoice desktop_choice;
-  if (!ChooseDesktop(settings.desktop, x11, desktop_choice, error)) {
+  if (!ChooseDesktop(settings.desktop, context, desktop_choice, error)) {
     exit_code = kExitFailure;
     return nullptr;
   }
-  choices.desktop = desktop_choice.kind;
-  session->x11_desktop_ = std::move(desktop_choice.backend);
-  // Cut, copy and paste take Shift in a terminal, which only an X desktop can tell.
-  std::function<bool()> focus_is_terminal;
-  if (session->x11_desktop_) focus_is_terminal = FocusIsTerminal(*session->x11_desktop_);
+  choices.desktop = desktop_choice.row;
+  session->desktop_ = std::move(desktop_choice.backend);
+  // Cut, copy and paste take Shift in a terminal, which only some desktops can tell.
+  if (session->desktop_ && choices.desktop->focus_is_terminal) {
+    context.focus_is_terminal = choices.desktop->focus_is_terminal(*session->desktop_);
+  }
   SinkChoice sink_choice;
-  if (!ChooseSink(settings.deliver, x11, settings.uinput_node, focus_is_terminal, sink_choice,
-                  error)) {
+  if (!ChooseSink(settings.deliver, context, sink_choice, error)) {
     exit_code = kExitFailure;
     return nullptr;
   }
-  choices.deliver = sink_choice.kind;
+  choices.deliver = sink_choice.row;
   session->sink_ = std::move(sink_choice.backend);
-  choices.grab = settings.grab || GrabsMice(settings.usb, choices.deliver);
-  live_notes::NoteAutoChoices(settings.desktop == DesktopKind::kAuto, desktop_choice.passed_over,
-                              settings.deliver == DeliveryKind::kAuto, sink_choice.passed_over,
-                              choices, !settings.no_trace);
+  choices.grab = settings.grab || GrabsMice(*choices.usb, *choices.deliver);
+  live_notes::NoteAutoChoices(settings.desktop == kAutoChoice, desktop_choice.passed_over,
+                              settings.deliver == kAutoChoice, sink_choice.passed_over, choices,
+                              !settings.no_trace);
   if (live) {
     LiveBusSettings bus{settings.usb, settings.record_path, choices.grab,
                         [](const std::string& why) { notes::Note(why); }};
@@ -86,8 +96,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   if (!session->bus_) return nullptr;
   // Whatever the window manager, programs run on this machine, or for a dry run not at all.
   platform::desktop::WindowManagerBackend& window_manager =
-      session->x11_desktop_
-          ? *session->x11_desktop_
+      session->desktop_
+          ? *session->desktop_
           : static_cast<platform::desktop::WindowManagerBackend&>(platform::desktop::Desktop());
   if (settings.dry_run) {
     session->programs_ = std::make_unique<platform::desktop::DryRunPrograms>();
@@ -97,8 +107,8 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
   platform::usb::Backend* watched = &session->bus_->Backend();
 #ifdef SCROLLWICK_HAVE_LIVE_SERVICE
   if (live && settings.service) {
-    session->watch_ = std::make_unique<ButtonWatch>(*watched, NodePrefixFor(settings.usb),
-                                                    PermissionFixFor(settings.usb));
+    session->watch_ = std::make_unique<ButtonWatch>(*watched, choices.usb->node_prefix,
+                                                    choices.usb->permission_fix);
     watched = session->watch_.get();
   }
 #endif
@@ -108,10 +118,12 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionSettings& settings, 
       session->boot_->Path(), *watched, window_manager, *session->programs_, *session->observer_,
       live ? ClockKind::kReal : ClockKind::kVirtual);
   if (session->sink_) platform::SetEventSink(session->sink_.get());
-  // The keys held on the X server, when live mode has one; a script's are the script's own.
-  if (live && (session->choices_.desktop == DesktopKind::kX11 ||
-               session->choices_.deliver == DeliveryKind::kX11)) {
-    session->modifiers_ = OpenX11Modifiers(error);
+  // The keys held on the desktop's server (the X server), when live mode has one; a script's are
+  // the script's own.
+  const ModifierOpener& held_keys =
+      choices.desktop->held_keys ? choices.desktop->held_keys : choices.deliver->held_keys;
+  if (live && held_keys) {
+    session->modifiers_ = held_keys(error);
     if (!session->modifiers_) {
       exit_code = kExitFailure;
       return nullptr;
@@ -210,7 +222,7 @@ std::optional<std::string> HostSession::Finish() {
   platform::SetModifierSource(nullptr);
   modifiers_.reset();
   platform_.reset();
-  x11_desktop_.reset();
+  desktop_.reset();
   watch_.reset();
   bus_.reset();
   observer_.reset();
@@ -243,7 +255,7 @@ Runner::Result HostSession::Run(const std::vector<script::Step>& steps) {
 LiveRun::Result HostSession::RunLive() {
   if (!live_) return {false, "a script's session has no live run"};
   live_notes::NoteChoices(choices_);
-  live_notes::NoteDevices(bus_->Unrecorded(), PermissionFixFor(choices_.usb));
+  live_notes::NoteDevices(bus_->Unrecorded(), choices_.usb->permission_fix);
   live_notes::NoteSettings(boot_->Path(), false);
   LiveRun::Result result = live_->Run([] {
     if (const std::optional<std::string> failure = service_ready::NotifyReady()) {

@@ -1,5 +1,5 @@
 // One run of the host, short of the script: the add-on opened, the boot directory, the trace
-// (unless the run keeps none), the USB bus (simulated, or libusb or evdev in live mode), the
+// (unless the run keeps none), the USB bus (simulated, or a real one in live mode), the
 // platform set up, the device holder, the runner (a script's, or live mode's) and the signal
 // watcher. Built in that order and torn down in the reverse one, except that a loaded device is
 // destroyed first, so it is gone before the platform it used, and no signal is handled once the
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "addon_module.h"
+#include "backend_table.h"
 #include "boot_root.h"
 #include "button_watch.h"
 #include "device_host.h"
@@ -24,43 +25,17 @@
 #include "platform/desktop/DesktopBackend.h"
 #include "platform_setup.h"
 #include "runner.h"
+#include "session_settings.h"
 #include "signal_watcher.h"
 #include "trace/output_capture.h"
 #include "trace/registration_observer.h"
 #include "trace/trace_observer.h"
 
-struct SessionSettings {
-  std::string addon_path;
-  std::optional<std::string> boot;
-  TraceFormatKind format = TraceFormatKind::kText;
-  std::optional<std::string> trace_path;  // none: standard output
-  // No trace at all (--trace none): nothing is formatted or written, and no writer thread runs.
-  bool no_trace = false;
-  bool dry_run = false;
-  UsbBackendKind usb = UsbBackendKind::kSimulated;
-  std::optional<std::string> record_path;         // live mode only
-  DesktopKind desktop = DesktopKind::kSimulated;  // or kAuto: the X session if there is one
-  std::vector<std::string> browsers;   // the X session's browser classes; none: the defaults
-  std::vector<std::string> terminals;  // the X session's terminal classes besides the defaults
-  DeliveryKind deliver = DeliveryKind::kTrace;  // or kAuto: the first sink that can be had
-  std::string uinput_node = "/dev/uinput";      // where the virtual pointer is made, with uinput
-  // Where the media tools (clr, spctrl) are, to be copied into the boot directory; none: not
-  // copied.
-  std::optional<std::string> tool_directory;
-  // evdev: take the mice the add-on reads away from the desktop (LiveBusSettings::grab) even
-  // when nothing delivers their events; with a sink in use they are taken anyway.
-  bool grab = false;
-  // Live mode: the live service on the session bus (live_service.h), on the bus at
-  // `service_bus` if one is given.
-  bool service = false;
-  std::optional<std::string> service_bus;
-};
-
-// What a session has in use, once its `auto` choices are made.
+// What a session has in use, once its `auto` choices are made: a row of each table.
 struct SessionChoices {
-  UsbBackendKind usb = UsbBackendKind::kSimulated;
-  DesktopKind desktop = DesktopKind::kSimulated;
-  DeliveryKind deliver = DeliveryKind::kTrace;
+  const BusRow* usb = nullptr;
+  const DesktopRow* desktop = nullptr;
+  const SinkRow* deliver = nullptr;
   bool grab = false;
 };
 
@@ -125,8 +100,9 @@ class HostSession {
   std::unique_ptr<trace::RegistrationObserver> observer_;
   std::unique_ptr<HostBus> bus_;
   std::unique_ptr<ButtonWatch> watch_;  // in front of the bus, for the live service
-  std::unique_ptr<platform::desktop::DesktopBackend> x11_desktop_;  // the X session, if in use
-  std::unique_ptr<platform::desktop::ProgramsBackend> programs_;    // local, or a dry run's
+  // The desktop its row opened (the X session, say); null for the simulated one.
+  std::unique_ptr<platform::desktop::DesktopBackend> desktop_;
+  std::unique_ptr<platform::desktop::ProgramsBackend> programs_;  // local, or a dry run's
   std::unique_ptr<platform::EventSink> sink_;  // null when the events go to the trace only
   // Live mode with an X session: the keys held there, for modifiers().
   std::unique_ptr<platform::ModifierSource> modifiers_;

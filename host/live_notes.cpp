@@ -16,38 +16,8 @@ namespace live_notes {
 namespace {
 
 const char* MiceRead(const SessionChoices& choices) {
-  switch (choices.usb) {
-    case UsbBackendKind::kEvdev:
-      return choices.grab ? "the mice of the kernel's input devices (evdev), taken from the desktop"
-                          : "the mice of the kernel's input devices (evdev), only watched: the "
-                            "desktop keeps them";
-    case UsbBackendKind::kLibusb:
-      return "the wheel mice on the USB bus (libusb), taken from the kernel's driver";
-    case UsbBackendKind::kSimulated:
-      break;
-  }
-  return "the simulated bus";
-}
-
-const char* EventsGo(DeliveryKind deliver) {
-  switch (deliver) {
-    case DeliveryKind::kUinput:
-      return "their events delivered through the virtual pointer (uinput)";
-    case DeliveryKind::kWayland:
-      return "their events delivered to the Wayland compositor through its virtual pointer and "
-             "keyboard";
-    case DeliveryKind::kX11:
-      return "their events delivered into the X session through XTest";
-    case DeliveryKind::kTrace:
-    case DeliveryKind::kAuto:
-      break;
-  }
-  return "their events only traced";
-}
-
-const char* ActionsReach(DesktopKind desktop) {
-  return desktop == DesktopKind::kX11 ? "the actions reach the X session"
-                                      : "the actions reach the simulated desktop";
+  const BusRow& bus = *choices.usb;
+  return !choices.grab && bus.reads_watched != nullptr ? bus.reads_watched : bus.reads;
 }
 
 }  // namespace
@@ -59,7 +29,8 @@ void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops
     for (const std::string& why : desktops_passed_over) {
       notes::Detail(fmt::format("desktop {}", why));
     }
-    if (choices.desktop == DesktopKind::kSimulated) {
+    // The simulated desktop (the row opens nothing) is what `auto` falls back to.
+    if (!choices.desktop->open) {
       notes::Note(traced ? "no desktop to act on (-v says why): the workspace, minimise and "
                            "browser buttons only show in the trace"
                          : "no desktop to act on (-v says why): the workspace, minimise and "
@@ -68,26 +39,19 @@ void NoteAutoChoices(bool desktop_auto, const std::vector<std::string>& desktops
   }
   if (!deliver_auto) return;
   for (const std::string& why : sinks_passed_over) notes::Detail(fmt::format("sink {}", why));
-  // The first candidate is the virtual pointer, whose failure says how to make it work.
-  if (choices.deliver != DeliveryKind::kTrace || sinks_passed_over.empty()) return;
+  // Only the trace alone (the row opens nothing) leaves the events undelivered. The first
+  // candidate is the virtual pointer, whose failure says how to make it work.
+  if (choices.deliver->open || sinks_passed_over.empty()) return;
   const std::string& uinput = sinks_passed_over.front();
   const std::string why = uinput.substr(uinput.find(": ") + 2);
-  if (choices.usb == UsbBackendKind::kLibusb) {
-    notes::Note(fmt::format(
-        "{}. Until the virtual pointer can be made, nothing delivers the add-on's events: the "
-        "mice taken from the kernel's driver do not move the pointer",
-        why));
-  } else if (choices.usb == UsbBackendKind::kEvdev) {
-    notes::Note(fmt::format(
-        "{}. Until the virtual pointer can be made, the mice are only watched: the desktop keeps "
-        "them, and each button's action comes on top of what the desktop makes of the click",
-        why));
+  if (choices.usb->without_sink != nullptr) {
+    notes::Note(fmt::format("{}. {}", why, choices.usb->without_sink));
   }
 }
 
 std::string DescribeChoices(const SessionChoices& choices) {
-  return fmt::format("live mode: {}, {}; {}", MiceRead(choices), EventsGo(choices.deliver),
-                     ActionsReach(choices.desktop));
+  return fmt::format("live mode: {}, {}; the actions reach {}", MiceRead(choices),
+                     choices.deliver->events_go, choices.desktop->reached);
 }
 
 void NoteChoices(const SessionChoices& choices) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <CLI/CLI.hpp>
 
 #include "backend_table.h"
@@ -18,7 +19,7 @@ namespace {
 struct Values {
   Options options;
   std::string format = "text";
-  std::string usb = "sim";
+  std::string usb;      // a bus row's word
   std::string desktop;  // none given: auto in live mode, else sim
   std::string deliver;  // none given: auto in live mode, else trace
   bool verbose = false;
@@ -35,13 +36,13 @@ void AddVerbosity(CLI::App& app, Values& values) {
 }
 
 void AddAddonOption(CLI::App& app, Values& values) {
-  app.add_option("--addon", values.options.addon,
+  app.add_option("--addon", values.options.session.addon_path,
                  "The add-on to load (default: scrollwick beside the host, or installed with it)")
       ->type_name("PATH");
 }
 
 void AddBootOption(CLI::App& app, Values& values, const char* help) {
-  app.add_option("--boot", values.options.boot, help)->type_name("DIR");
+  app.add_option("--boot", values.options.session.boot, help)->type_name("DIR");
 }
 
 void AddFormatOption(CLI::App& app, Values& values, const char* help) {
@@ -54,8 +55,19 @@ void AddFormatOption(CLI::App& app, Values& values, const char* help) {
 template <typename Row>
 std::vector<std::string> ValuesOf(const std::vector<Row>& rows, bool with_auto) {
   std::vector<std::string> values = RowNames(rows);
-  if (with_auto) values.emplace_back("auto");
+  if (with_auto) values.emplace_back(kAutoChoice);
   return values;
+}
+
+// One of `words`; a word of a backend the build could not make is refused with why.
+CLI::Validator BackendWord(std::vector<std::string> words, UnbuiltBackend::Kind kind) {
+  const CLI::Validator member = CLI::IsMember(std::move(words));
+  return CLI::Validator(
+      [member, kind](std::string& word) {
+        if (const std::optional<std::string> unbuilt = Unbuilt(kind, word)) return *unbuilt;
+        return member(word);
+      },
+      member.get_description());
 }
 
 // "sim, the simulated one (a script's default); x11, the X session on $DISPLAY; or auto (live
@@ -68,8 +80,10 @@ std::string ChoiceHelp(const std::string& lead, const std::vector<Row>& rows) {
     help += fmt::format("{}, {}{}; ", rows[index].name, rows[index].help,
                         index == 0 ? " (a script's default)" : "");
   }
-  return help + fmt::format("or auto (live mode's default): {}, else {}", AutoOrder(rows),
-                            rows.front().name);
+  // A build with no backend that `auto` tries has only the first row to fall back to.
+  const std::string tried = AutoOrder(rows);
+  return help + fmt::format("or auto (live mode's default): {}{}",
+                            tried.empty() ? "" : tried + ", else ", rows.front().name);
 }
 
 // The buses a command takes, in the table's order: "evdev, every mouse ... (default); or sim".
@@ -90,13 +104,13 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
   app.add_option("--desktop", values.desktop,
                  ChoiceHelp("The desktop the actions reach", DesktopRows()))
       ->type_name("DESKTOP")
-      ->check(CLI::IsMember(ValuesOf(DesktopRows(), true)));
-  app.add_option("--browser", values.options.browsers,
+      ->check(BackendWord(ValuesOf(DesktopRows(), true), UnbuiltBackend::Kind::kDesktop));
+  app.add_option("--browser", values.options.session.browsers,
                  "With the X session as the desktop: a window class taken for the browser; may be "
                  "repeated (default: common browsers)")
       ->type_name("CLASS")
       ->allow_extra_args(false);
-  app.add_option("--terminal", values.options.terminals,
+  app.add_option("--terminal", values.options.session.terminals,
                  "A window class taken for a terminal, where cut, copy and paste are Ctrl+Shift+X, "
                  "C and V; may be repeated, and adds to the common terminals")
       ->type_name("CLASS")
@@ -106,7 +120,7 @@ void AddDesktopOptions(CLI::App& app, Values& values) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--deliver", values.deliver, ChoiceHelp("Where input events go", SinkRows()))
       ->type_name("SINK")
-      ->check(CLI::IsMember(ValuesOf(SinkRows(), true)));
+      ->check(BackendWord(ValuesOf(SinkRows(), true), UnbuiltBackend::Kind::kSink));
 }
 
 // What every command that loads the add-on and traces it takes.
@@ -114,11 +128,11 @@ void AddSessionOptions(CLI::App& app, Values& values, const char* boot_help) {
   AddAddonOption(app, values);
   AddBootOption(app, values, boot_help);
   AddFormatOption(app, values, "Trace format: text (default) or json");
-  app.add_option("--trace", values.options.trace,
+  app.add_option("--trace", values.options.session.trace_path,
                  "Write the trace to FILE instead of standard output; none: no trace at all "
                  "(a file named none is ./none)")
       ->type_name("FILE");
-  app.add_flag("--dry-run", values.options.dry_run,
+  app.add_flag("--dry-run", values.options.session.dry_run,
                "Trace shell commands and launches without running them");
   AddDesktopOptions(app, values);
   AddVerbosity(app, values);
@@ -128,14 +142,16 @@ void AddUsbOption(CLI::App& app, Values& values, const std::string& help,
                   std::vector<std::string> buses) {
   app.add_option("--usb", values.usb, help)
       ->type_name("BUS")
-      ->check(CLI::IsMember(std::move(buses)));
+      ->check(BackendWord(std::move(buses), UnbuiltBackend::Kind::kBus));
 }
 
 void AddRecordOption(CLI::App& app, Values& values, const char* help) {
-  app.add_option("--record", values.options.record, help)->type_name("FILE");
+  app.add_option("--record", values.options.session.record_path, help)->type_name("FILE");
 }
 
 constexpr const char* kNoTrace = "none";
+// The bus live and devices read without --usb: every mouse, whatever its bus.
+constexpr const char* kMiceDefault = "evdev";
 
 constexpr const char* kScriptBootHelp =
     "Directory that stands for /boot, created if missing and kept (default: a temporary "
@@ -145,6 +161,12 @@ constexpr const char* kLiveBootHelp =
     "$XDG_DATA_HOME/scrollwick/boot)";
 constexpr const char* kRecordHelp =
     "Write the session to FILE as a scenario script that replays on the simulated bus";
+
+// Whether the bus of that word reads the machine's own mice.
+bool IsLive(const std::string& usb) {
+  const BusRow* row = RowNamed(BusRows(), usb);
+  return row != nullptr && row->live;
+}
 
 // The short form's own combinations, refused as they always were.
 void CheckShortForm(const CLI::App& app, const Values& values) {
@@ -158,49 +180,78 @@ void CheckShortForm(const CLI::App& app, const Values& values) {
     }
   }
   // Live mode has no script to run: the mice are real, and so is the clock.
-  if (values.usb != "sim" && app.count("SCRIPT") != 0) {
+  if (IsLive(values.usb) && app.count("SCRIPT") != 0) {
     throw CLI::ValidationError(
         "SCRIPT",
         fmt::format("a scenario script runs on the simulated bus; live mode (--usb {}) takes none",
                     values.usb));
   }
-  if (values.usb == "sim" && app.count("--record") != 0) {
+  if (!IsLive(values.usb) && app.count("--record") != 0) {
     throw CLI::ValidationError("--record",
                                "records live mode only: add --usb libusb or --usb evdev");
   }
 }
 
+// Whether keys the sink of that word delivers can reach a terminal known by its class, with the
+// desktop of that word: the sink tells terminals itself, or asks a desktop that can.
+bool KeysReachTerminals(const std::string& deliver, const std::string& desktop) {
+  const SinkRow* sink = RowNamed(SinkRows(), deliver);
+  if (sink == nullptr) return true;  // auto: the session may have such a sink
+  switch (sink->terminals) {
+    case SinkRow::Terminals::kNever:
+      return false;
+    case SinkRow::Terminals::kItself:
+      return true;
+    case SinkRow::Terminals::kFromDesktop:
+      break;
+  }
+  const DesktopRow* row = RowNamed(DesktopRows(), desktop);
+  return row == nullptr || static_cast<bool>(row->focus_is_terminal);
+}
+
+// What makes a terminal's class mean something, from the rows: "add --deliver x11, or --deliver
+// uinput or wayland with --desktop x11".
+std::string TerminalFix() {
+  std::vector<std::string> by_itself;
+  std::vector<std::string> from_desktop;
+  for (const SinkRow& sink : SinkRows()) {
+    if (sink.terminals == SinkRow::Terminals::kItself) by_itself.emplace_back(sink.name);
+    if (sink.terminals == SinkRow::Terminals::kFromDesktop) from_desktop.emplace_back(sink.name);
+  }
+  std::vector<std::string> desktops;
+  for (const DesktopRow& desktop : DesktopRows()) {
+    if (desktop.focus_is_terminal) desktops.emplace_back(desktop.name);
+  }
+  std::vector<std::string> ways;
+  if (!by_itself.empty()) ways.push_back(fmt::format("--deliver {}", fmt::join(by_itself, " or ")));
+  if (!from_desktop.empty() && !desktops.empty()) {
+    ways.push_back(fmt::format("--deliver {} with --desktop {}", fmt::join(from_desktop, " or "),
+                               fmt::join(desktops, " or ")));
+  }
+  if (ways.empty()) return "this input_server was built with no sink that can, so leave it out";
+  return fmt::format("add {}", fmt::join(ways, ", or "));
+}
+
 // Every command's own combinations.
 void CheckCombinations(const Values& values) {
-  if (values.desktop == "sim" && !values.options.browsers.empty()) {
+  const DesktopRow* desktop = RowNamed(DesktopRows(), values.desktop);
+  if (desktop != nullptr && !desktop->takes_browsers && !values.options.session.browsers.empty()) {
     throw CLI::ValidationError("--browser",
                                "names the browser of the X session: add --desktop x11");
   }
-  // Only keys delivered into the X session, or through uinput or the compositor with the X
-  // session to ask, can reach a terminal known by its class.
-  const bool asks_desktop = values.deliver == "uinput" || values.deliver == "wayland";
-  const bool no_x_keys = values.deliver == "trace" || (asks_desktop && values.desktop == "sim");
-  if (!values.options.terminals.empty() && no_x_keys) {
-    throw CLI::ValidationError("--terminal",
-                               "names a terminal of the X session that delivered keys reach: add "
-                               "--deliver x11, or --deliver uinput or wayland with --desktop x11");
+  if (!values.options.session.terminals.empty() &&
+      !KeysReachTerminals(values.deliver, values.desktop)) {
+    throw CLI::ValidationError(
+        "--terminal",
+        "names a terminal of the X session that delivered keys reach: " + TerminalFix());
   }
 }
 
 // What an option left out stands for: in live mode whatever the session has, in a script the
-// simulated desktop and the trace alone.
+// first row of the table (the simulated desktop, the trace alone).
 void SetDefaults(Values& values, bool live) {
-  if (values.desktop.empty()) values.desktop = live ? "auto" : "sim";
-  if (values.deliver.empty()) values.deliver = live ? "auto" : "trace";
-}
-
-// The kind an option's word names: auto, or the table's row of that name (the first row, which
-// scripts run with, for a word the option's check lets through unknown).
-template <typename Kind, typename Row>
-Kind KindNamed(const std::vector<Row>& rows, const std::string& name, Kind automatic) {
-  if (name == "auto") return automatic;
-  const Row* row = RowNamed(rows, name);
-  return row != nullptr ? row->kind : rows.front().kind;
+  if (values.desktop.empty()) values.desktop = live ? kAutoChoice : DesktopRows().front().name;
+  if (values.deliver.empty()) values.deliver = live ? kAutoChoice : SinkRows().front().name;
 }
 
 // The top's usage line as the host is used: a command and its options, or the short form; a
@@ -230,11 +281,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
       ->type_name("");
   AddSessionOptions(app, values, kScriptBootHelp);
   const std::vector<std::string> all_buses = RowNames(BusRows());
-  const std::vector<std::string> real_buses(all_buses.begin() + 1, all_buses.end());
-  AddUsbOption(
-      app, values,
-      BusHelp("The USB bus", all_buses, "sim", " (the real ones are live mode, no SCRIPT)"),
-      all_buses);
+  std::vector<std::string> real_buses;
+  for (const BusRow& row : BusRows()) {
+    if (row.live) real_buses.emplace_back(row.name);
+  }
+  AddUsbOption(app, values,
+               BusHelp("The USB bus", all_buses, all_buses.front(),
+                       " (the real ones are live mode, no SCRIPT)"),
+               all_buses);
   app.add_flag("--list-devices", values.options.list_devices,
                "Print every device the bus offers and whether the add-on would take it, and exit");
   AddRecordOption(app, values, "Live mode: write the session to FILE as a scenario script");
@@ -256,12 +310,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   live->footer(kLiveFooter);
   AddSessionOptions(*live, values, kLiveBootHelp);
   AddRecordOption(*live, values, kRecordHelp);
-  AddUsbOption(*live, values, BusHelp("The mice", real_buses, "evdev"), real_buses);
+  AddUsbOption(*live, values, BusHelp("The mice", real_buses, kMiceDefault), real_buses);
 
   CLI::App* devices = app.add_subcommand("devices", kDevicesDescription);
   devices->footer(kDevicesFooter);
-  values.usb = "evdev";  // the subcommands' default; the short form's is set below
-  AddUsbOption(*devices, values, BusHelp("The bus", all_buses, "evdev"), all_buses);
+  values.usb = kMiceDefault;  // the subcommands' default; the short form's is set below
+  AddUsbOption(*devices, values, BusHelp("The bus", all_buses, kMiceDefault), all_buses);
   AddFormatOption(*devices, values, "text (default) or json, one object a device");
   AddVerbosity(*devices, values);
 
@@ -285,11 +339,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     app.parse(argc, argv);
     const bool short_form = app.get_subcommands().empty();
     if (short_form) {
-      if (app.count("--usb") == 0) values.usb = "sim";
+      if (app.count("--usb") == 0) values.usb = BusRows().front().name;
       CheckShortForm(app, values);
     }
     SetDefaults(values, live->parsed() ||
-                            (short_form && values.usb != "sim" && !values.options.list_devices));
+                            (short_form && IsLive(values.usb) && !values.options.list_devices));
     CheckCombinations(values);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) {
@@ -301,16 +355,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   }
 
   Options options = values.options;
+  SessionSettings& session = options.session;
   // A reserved word, not a file: nothing is formatted or written.
-  if (options.trace == kNoTrace) {
-    options.trace.reset();
-    options.no_trace = true;
+  if (session.trace_path == kNoTrace) {
+    session.trace_path.reset();
+    session.no_trace = true;
   }
-  options.format = values.format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
-  {
-    const BusRow* bus = RowNamed(BusRows(), values.usb);
-    options.usb = bus != nullptr ? bus->kind : UsbBackendKind::kSimulated;
-  }
+  session.format = values.format == "json" ? TraceFormatKind::kJson : TraceFormatKind::kText;
+  session.usb = values.usb;
   options.verbosity = values.quiet     ? Verbosity::kQuiet
                       : values.verbose ? Verbosity::kVerbose
                                        : Verbosity::kNormal;
@@ -320,15 +372,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     options.command = HostCommand::kListDevices;
   } else if (check->parsed()) {
     options.command = HostCommand::kCheck;
-    options.usb = UsbBackendKind::kSimulated;  // no bus is opened
-  } else if (!run->parsed() && !replay->parsed() && IsLive(options.usb)) {
+    session.usb = BusRows().front().name;  // no bus is opened
+  } else if (!run->parsed() && !replay->parsed() && IsLive(session.usb)) {
     options.command = HostCommand::kLive;
   } else {
     options.command = HostCommand::kRun;
-    options.usb = UsbBackendKind::kSimulated;
+    session.usb = BusRows().front().name;
   }
   options.list_devices = options.command == HostCommand::kListDevices;
-  options.desktop = KindNamed(DesktopRows(), values.desktop, DesktopKind::kAuto);
-  options.deliver = KindNamed(SinkRows(), values.deliver, DeliveryKind::kAuto);
+  session.desktop = values.desktop;
+  session.deliver = values.deliver;
   return {options, kExitSuccess};
 }

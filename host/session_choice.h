@@ -4,8 +4,8 @@
 //
 // An explicit choice is one candidate alone, and its failure is the run's: a user who asked for
 // the X session and has none is told so and the run does not start. With `auto` a candidate that
-// cannot be had is passed over, and the last resort (the simulated desktop, the trace only) is
-// always there.
+// cannot be had is passed over, and the last resort (the simulated desktop, the trace only: the
+// first row of the table) is always there.
 #pragma once
 
 #include <functional>
@@ -13,63 +13,54 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "platform/EventSink.h"
-#include "platform/desktop/DesktopBackend.h"
-#include "x11_session.h"
+#include "backend_table.h"
 
-template <typename Kind, typename Backend>
+template <typename Row, typename Backend>
 struct Candidate {
-  Kind kind;
+  const Row* row;
   // Null, with why, when it cannot be had here.
   std::function<std::unique_ptr<Backend>(std::string& why)> open;
 };
 
-template <typename Kind, typename Backend>
+template <typename Row, typename Backend>
 struct Choice {
-  Kind kind;                         // what is in use; never auto
+  const Row* row = nullptr;          // what is in use; never auto
   std::unique_ptr<Backend> backend;  // null for the last resort
   // "uinput: cannot open /dev/uinput: ..." for each candidate that could not be had.
   std::vector<std::string> passed_over;
 };
 
-using DesktopCandidate = Candidate<DesktopKind, platform::desktop::DesktopBackend>;
-using DesktopChoice = Choice<DesktopKind, platform::desktop::DesktopBackend>;
-using SinkCandidate = Candidate<DeliveryKind, platform::EventSink>;
-using SinkChoice = Choice<DeliveryKind, platform::EventSink>;
+using DesktopCandidate = Candidate<DesktopRow, platform::desktop::DesktopBackend>;
+using DesktopChoice = Choice<DesktopRow, platform::desktop::DesktopBackend>;
+using SinkCandidate = Candidate<SinkRow, platform::EventSink>;
+using SinkChoice = Choice<SinkRow, platform::EventSink>;
 
 // The first of `candidates` that opens; `last_resort` with no backend when none does.
-template <typename Kind, typename Backend>
-Choice<Kind, Backend> ChooseFirst(const std::vector<Candidate<Kind, Backend>>& candidates,
-                                  Kind last_resort, const char* (*name)(Kind)) {
-  Choice<Kind, Backend> choice{last_resort, nullptr, {}};
-  for (const Candidate<Kind, Backend>& candidate : candidates) {
+template <typename Row, typename Backend>
+Choice<Row, Backend> ChooseFirst(const std::vector<Candidate<Row, Backend>>& candidates,
+                                 const Row& last_resort) {
+  Choice<Row, Backend> choice{&last_resort, nullptr, {}};
+  for (const Candidate<Row, Backend>& candidate : candidates) {
     std::string why;
     choice.backend = candidate.open(why);
     if (choice.backend) {
-      choice.kind = candidate.kind;
+      choice.row = candidate.row;
       return choice;
     }
-    choice.passed_over.push_back(std::string(name(candidate.kind)) + ": " + why);
+    choice.passed_over.push_back(std::string(candidate.row->name) + ": " + why);
   }
   return choice;
 }
 
-// The option's word for each: "sim", "x11"; "trace", "x11", "uinput".
-const char* DesktopName(DesktopKind kind);
-const char* DeliveryName(DeliveryKind kind);
-
 // The candidates `auto` tries, in the order of the backend table (backend_table.h): the X
-// session when $DISPLAY is set; the virtual pointer (choosing the clipboard keys by
-// `focus_is_terminal`, when there is one), then XTest when $DISPLAY is set.
-std::vector<DesktopCandidate> AutoDesktops(const XSessionSettings& x11);
-std::vector<SinkCandidate> AutoSinks(const XSessionSettings& x11, const std::string& uinput_node,
-                                     const std::function<bool()>& focus_is_terminal);
+// session when $DISPLAY is set; the virtual pointer (choosing the clipboard keys by the context's
+// focus_is_terminal, when there is one), then XTest when $DISPLAY is set.
+std::vector<DesktopCandidate> AutoDesktops(const OpenContext& context);
+std::vector<SinkCandidate> AutoSinks(const OpenContext& context);
 
-// The requested desktop, or with kAuto the first that opens. Not ok (with `error`) only when an
-// explicit choice cannot be had.
-bool ChooseDesktop(DesktopKind requested, const XSessionSettings& x11, DesktopChoice& chosen,
+// The desktop or sink named `requested` (a row's word), or with "auto" the first that opens. Not
+// ok (with `error`) only when an explicit choice cannot be had, or names no backend built here.
+bool ChooseDesktop(const std::string& requested, const OpenContext& context, DesktopChoice& chosen,
                    std::string& error);
-bool ChooseSink(DeliveryKind requested, const XSessionSettings& x11, const std::string& uinput_node,
-                const std::function<bool()>& focus_is_terminal, SinkChoice& chosen,
+bool ChooseSink(const std::string& requested, const OpenContext& context, SinkChoice& chosen,
                 std::string& error);

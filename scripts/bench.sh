@@ -67,6 +67,11 @@ run() {
     run "$bin/scrollwick_bench_uinput_cost" "${quick[@]}"
     run "$bin/scrollwick_bench_uinput_end_to_end" "${quick[@]}"
   fi
+  # The host's whole path from evdev nodes to the virtual pointer and the trace, where the build
+  # has the evdev backend and uinput delivery.
+  if [ -x "$bin/scrollwick_bench_host_path" ]; then
+    run "$bin/scrollwick_bench_host_path" "${quick[@]}"
+  fi
   run "$bin/scrollwick_endurance" --seconds "$endurance_seconds" --table
 } | tee "$figures"
 if [ -s "$failed" ]; then

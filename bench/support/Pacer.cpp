@@ -8,28 +8,37 @@
 #include "support/ProcessStats.h"
 
 namespace bench {
+namespace {
 
-Pacer::Pacer(std::chrono::nanoseconds period)
-    : period_nanos_(period.count()), next_nanos_(MonotonicNanos()) {
+void SleepWithTheClock(int64 deadline_nanos) {
+  const timespec deadline{static_cast<time_t>(deadline_nanos / 1'000'000'000),
+                          static_cast<long>(deadline_nanos % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+Pacer::Pacer(std::chrono::nanoseconds period) : Pacer(period, SleepWithTheClock) {}
+
+Pacer::Pacer(std::chrono::nanoseconds period, SleepUntil sleep_until)
+    : period_nanos_(period.count()), next_nanos_(MonotonicNanos()), sleep_until_(sleep_until) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 bool Pacer::WaitForNextBeat() {
   next_nanos_ += period_nanos_;
-  const int64 now = MonotonicNanos();
-  if (now >= next_nanos_) {
+  if (MonotonicNanos() >= next_nanos_) {
     ++late_beats_;
-    const int64 lag = now - next_nanos_;
-    if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
-    if (lag <= period_nanos_) return true;
-    ++beats_behind_;
-    return false;
+  } else {
+    sleep_until_(next_nanos_);
   }
-  timespec deadline{static_cast<time_t>(next_nanos_ / 1'000'000'000),
-                    static_cast<long>(next_nanos_ % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
-  return true;
+  // Taken once awake: a wake-up that came late is as late a beat as one reached late.
+  const int64 lag = MonotonicNanos() - next_nanos_;
+  if (lag > worst_lag_nanos_) worst_lag_nanos_ = lag;
+  if (lag <= period_nanos_) return true;
+  ++beats_behind_;
+  return false;
 }
 
 }  // namespace bench

@@ -17,9 +17,12 @@ class Pacer {
   // Also asks the kernel for the finest timer slack on the calling thread: the default of 50 µs
   // would blur a beat of 125 µs.
   explicit Pacer(std::chrono::nanoseconds period);
+  // Sleeps to absolute CLOCK_MONOTONIC deadlines with `sleep_until`, which may come back late.
+  using SleepUntil = void (*)(int64 deadline_nanos);
+  Pacer(std::chrono::nanoseconds period, SleepUntil sleep_until);
 
   // Sleeps until the next beat; returns at once when it has already passed. False when the beat
-  // was reached more than one whole period late (a beat behind).
+  // was reached, or the caller woken for it, more than one whole period late (a beat behind).
   bool WaitForNextBeat();
   // The due time of the beat WaitForNextBeat last returned for, on CLOCK_MONOTONIC.
   int64 DueNanos() const { return next_nanos_; }
@@ -28,12 +31,14 @@ class Pacer {
   // Beats the caller reached more than one whole period after they were due: the offered rate was
   // not delivered for them.
   uint64 BeatsBehind() const { return beats_behind_; }
-  // The worst delay from a beat's due time to the moment the caller reached it.
+  // The worst delay from a beat's due time to the moment the caller was back from waiting for it
+  // (or reached it, when it had passed already).
   int64 WorstLagNanos() const { return worst_lag_nanos_; }
 
  private:
   int64 period_nanos_;
   int64 next_nanos_;
+  SleepUntil sleep_until_;
   uint64 late_beats_ = 0;
   uint64 beats_behind_ = 0;
   int64 worst_lag_nanos_ = 0;

@@ -40,4 +40,24 @@ TEST(PacerTest, BeatsReachedOverAPeriodLateAreBehindUntilTheFeederCatchesUp) {
   EXPECT_GE(bench::MonotonicNanos(), pacer.DueNanos());
 }
 
+// A sleep that comes back 300 ms after its deadline, as one does when something else holds the
+// CPU at the moment the timer fires.
+void OversleepBy300Ms(int64 deadline_nanos) {
+  while (bench::MonotonicNanos() < deadline_nanos + 300'000'000) {
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// A wake-up that comes late is a late beat too: the lag is taken once the pacer is awake, not
+// only before it sleeps, so a feeder held up in its sleep shows in the worst lag and the beat is
+// behind.
+TEST(PacerTest, AWakeUpThatComesLateIsBehindAndShowsInTheWorstLag) {
+  constexpr auto kPeriod = 100ms;
+  bench::Pacer pacer(kPeriod, OversleepBy300Ms);
+  EXPECT_FALSE(pacer.WaitForNextBeat());
+  EXPECT_EQ(pacer.BeatsBehind(), 1u);
+  EXPECT_EQ(pacer.LateBeats(), 0u);  // it was reached in time, and slept
+  EXPECT_GE(pacer.WorstLagNanos(), 300'000'000);
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ SessionSettings EvdevLiveHostTest::LiveSettings() const {
   settings.boot = (dir / "boot").string();
   settings.trace_path = (dir / "live.trace").string();
   settings.dry_run = true;
-  settings.usb = UsbBackendKind::kEvdev;
+  settings.usb = "evdev";
   return settings;
 }
 

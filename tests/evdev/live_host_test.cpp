@@ -77,8 +77,8 @@ TEST_F(EvdevLiveHostTest, WithoutTheVirtualPointerTheDefaultRunWatchesAndSaysSoO
   WriteSettings("0\n1\n2\n43\n43\n");
   evdev_mock::MockInputDevice& mouse = mock->Plug(evdev_mock::WheelMouse());
   SessionSettings settings = LiveSettings();
-  settings.desktop = DesktopKind::kAuto;
-  settings.deliver = DeliveryKind::kAuto;
+  settings.desktop = "auto";
+  settings.deliver = "auto";
   settings.uinput_node = (dir / "no-uinput").string();
   const char* display = std::getenv("DISPLAY");
   const std::string saved_display = display != nullptr ? display : "";
@@ -93,7 +93,7 @@ TEST_F(EvdevLiveHostTest, WithoutTheVirtualPointerTheDefaultRunWatchesAndSaysSoO
   ASSERT_TRUE(traced) << LiveTrace();
   ASSERT_TRUE(result.ok) << result.message;
   ASSERT_TRUE(session);
-  EXPECT_EQ(session->Choices().deliver, DeliveryKind::kTrace);
+  EXPECT_STREQ(session->Choices().deliver->name, "trace");
   EXPECT_FALSE(session->Choices().grab);
   session.reset();
 
@@ -116,7 +116,7 @@ TEST_F(EvdevLiveHostTest, ListsTheMiceAndNamesTheOnesThatCannotBeOpened) {
   mock->Plug(locked);
   std::ostringstream out, err;
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kEvdev, out, err), 0);
+  EXPECT_EQ(ListUsbDevices("evdev", out, err), 0);
   const std::string noted = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.str(), "");
   EXPECT_THAT(

@@ -58,7 +58,7 @@ class LiveServiceTest : public ::testing::Test {
     settings.boot = (dir / "boot").string();
     settings.trace_path = (dir / "live.trace").string();
     settings.dry_run = true;
-    settings.usb = UsbBackendKind::kEvdev;
+    settings.usb = "evdev";
     settings.service = true;
     settings.service_bus = bus->Address();
     return settings;

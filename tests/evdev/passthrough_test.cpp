@@ -38,7 +38,7 @@ class EvdevPassThroughTest : public testing_support::EvdevLiveHostTest {
   // What `input_server --usb evdev --deliver uinput` asks for.
   SessionSettings DeliveringSettings() const {
     SessionSettings settings = LiveSettings();
-    settings.deliver = DeliveryKind::kUinput;
+    settings.deliver = "uinput";
     settings.grab = true;
     return settings;
   }
@@ -91,8 +91,8 @@ TEST_F(EvdevPassThroughTest, WhatTheReportCannotCarryReachesTheVirtualPointerInO
 TEST_F(EvdevPassThroughTest, TheDefaultLiveRunTakesTheMiceAndDeliversThem) {
   evdev_mock::MockInputDevice& mouse = mock->Plug(ManyButtonMouse(5));
   SessionSettings settings = LiveSettings();
-  settings.desktop = DesktopKind::kAuto;
-  settings.deliver = DeliveryKind::kAuto;
+  settings.desktop = "auto";
+  settings.deliver = "auto";
   const char* display = std::getenv("DISPLAY");
   const std::string saved_display = display != nullptr ? display : "";
   unsetenv("DISPLAY");
@@ -107,8 +107,8 @@ TEST_F(EvdevPassThroughTest, TheDefaultLiveRunTakesTheMiceAndDeliversThem) {
   if (display != nullptr) setenv("DISPLAY", saved_display.c_str(), 1);
   ASSERT_TRUE(grabbed);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(session->Choices().deliver, DeliveryKind::kUinput);
-  EXPECT_EQ(session->Choices().desktop, DesktopKind::kSimulated);
+  EXPECT_STREQ(session->Choices().deliver->name, "uinput");
+  EXPECT_STREQ(session->Choices().desktop->name, "sim");
   EXPECT_TRUE(session->Choices().grab);
   session.reset();
 

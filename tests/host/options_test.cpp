@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backend_table.h"
 #include "host_test_support.h"
 
 namespace {
@@ -29,16 +32,17 @@ TEST(OptionsTest, DefaultsRunTheDemoAsText) {
   const Parsed parsed = Parse({});
   ASSERT_TRUE(parsed.command_line.options);
   const Options& options = *parsed.command_line.options;
-  EXPECT_FALSE(options.script || options.addon || options.boot || options.trace);
-  EXPECT_EQ(options.format, TraceFormatKind::kText);
-  EXPECT_FALSE(options.dry_run);
-  EXPECT_EQ(options.usb, UsbBackendKind::kSimulated);
+  EXPECT_FALSE(options.script || options.session.addon_path || options.session.boot ||
+               options.session.trace_path);
+  EXPECT_EQ(options.session.format, TraceFormatKind::kText);
+  EXPECT_FALSE(options.session.dry_run);
+  EXPECT_EQ(options.session.usb, "sim");
   EXPECT_FALSE(options.list_devices);
-  EXPECT_FALSE(options.record);
-  EXPECT_EQ(options.desktop, DesktopKind::kSimulated);
-  EXPECT_TRUE(options.browsers.empty());
-  EXPECT_TRUE(options.terminals.empty());
-  EXPECT_EQ(options.deliver, DeliveryKind::kTrace);
+  EXPECT_FALSE(options.session.record_path);
+  EXPECT_EQ(options.session.desktop, "sim");
+  EXPECT_TRUE(options.session.browsers.empty());
+  EXPECT_TRUE(options.session.terminals.empty());
+  EXPECT_EQ(options.session.deliver, "trace");
 }
 
 TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
@@ -46,9 +50,9 @@ TEST(OptionsTest, TakesTheXSessionAsDesktopAndDelivery) {
                                "--browser", "NetSurf", "--deliver", "x11"});
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
   const Options& options = *parsed.command_line.options;
-  EXPECT_EQ(options.desktop, DesktopKind::kX11);
-  EXPECT_EQ(options.browsers, (std::vector<std::string>{"firefox", "NetSurf"}));
-  EXPECT_EQ(options.deliver, DeliveryKind::kX11);
+  EXPECT_EQ(options.session.desktop, "x11");
+  EXPECT_EQ(options.session.browsers, (std::vector<std::string>{"firefox", "NetSurf"}));
+  EXPECT_EQ(options.session.deliver, "x11");
 }
 
 TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
@@ -70,22 +74,29 @@ TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
   for (const Case& test : cases) {
     const Parsed parsed = Parse(test.arguments);
     ASSERT_TRUE(parsed.command_line.options) << parsed.err;
-    EXPECT_EQ(parsed.command_line.options->terminals, test.terminals);
+    EXPECT_EQ(parsed.command_line.options->session.terminals, test.terminals);
     EXPECT_EQ(parsed.command_line.options->script, test.script);
   }
-  // Where no delivered key can reach the X session, a terminal class means nothing.
-  for (const std::vector<const char*>& arguments :
-       {std::vector<const char*>{"--terminal", "MyTerm", "a.scenario"},
-        std::vector<const char*>{"--deliver", "uinput", "--terminal", "MyTerm"},
-        std::vector<const char*>{"--deliver", "wayland", "--terminal", "MyTerm"},
-        std::vector<const char*>{"live", "--desktop", "x11", "--deliver", "trace", "--terminal",
-                                 "MyTerm"}}) {
+  // Where no delivered key can reach the X session, a terminal class means nothing; the refusal
+  // names the sinks whose keys can, as built here.
+  std::vector<std::vector<const char*>> refused = {
+      {"--terminal", "MyTerm", "a.scenario"},
+      {"--deliver", "uinput", "--terminal", "MyTerm"},
+      {"live", "--desktop", "x11", "--deliver", "trace", "--terminal", "MyTerm"}};
+#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
+  refused.push_back({"--deliver", "wayland", "--terminal", "MyTerm"});
+  const std::string asking_the_desktop = "uinput or wayland";
+#else
+  const std::string asking_the_desktop = "uinput";
+#endif
+  for (const std::vector<const char*>& arguments : refused) {
     const Parsed parsed = Parse(arguments);
     EXPECT_FALSE(parsed.command_line.options);
     EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
     EXPECT_EQ(parsed.err,
               "input_server: --terminal: names a terminal of the X session that delivered keys "
-              "reach: add --deliver x11, or --deliver uinput or wayland with --desktop x11\n");
+              "reach: add --deliver x11, or --deliver " +
+                  asking_the_desktop + " with --desktop x11\n");
   }
 }
 
@@ -98,7 +109,7 @@ TEST(OptionsTest, ARepeatableOptionTakesOneValueEachTime) {
     if (*command != '\0') arguments.insert(arguments.begin(), command);
     const Parsed parsed = Parse(arguments);
     ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
-    EXPECT_EQ(parsed.command_line.options->browsers, std::vector<std::string>{"firefox"})
+    EXPECT_EQ(parsed.command_line.options->session.browsers, std::vector<std::string>{"firefox"})
         << command;
     EXPECT_EQ(parsed.command_line.options->script, "my.scenario") << command;
   }
@@ -113,7 +124,7 @@ TEST(OptionsTest, DeliveryThroughUinputWorksWithScriptsAndLiveMode) {
         std::vector<const char*>{"--usb", "libusb", "--deliver=uinput"}}) {
     const Parsed parsed = Parse(arguments);
     ASSERT_TRUE(parsed.command_line.options) << parsed.err;
-    EXPECT_EQ(parsed.command_line.options->deliver, DeliveryKind::kUinput);
+    EXPECT_EQ(parsed.command_line.options->session.deliver, "uinput");
   }
 }
 
@@ -123,11 +134,11 @@ TEST(OptionsTest, TakesEveryOption) {
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
   const Options& options = *parsed.command_line.options;
   EXPECT_EQ(options.script, "-");
-  EXPECT_EQ(options.addon, "/x/scrollwick");
-  EXPECT_EQ(options.boot, "b");
-  EXPECT_EQ(options.trace, "t.jsonl");
-  EXPECT_EQ(options.format, TraceFormatKind::kJson);
-  EXPECT_TRUE(options.dry_run);
+  EXPECT_EQ(options.session.addon_path, "/x/scrollwick");
+  EXPECT_EQ(options.session.boot, "b");
+  EXPECT_EQ(options.session.trace_path, "t.jsonl");
+  EXPECT_EQ(options.session.format, TraceFormatKind::kJson);
+  EXPECT_TRUE(options.session.dry_run);
 }
 
 TEST(OptionsTest, LiveModeTakesTheBootTraceAndRecordOptions) {
@@ -135,18 +146,18 @@ TEST(OptionsTest, LiveModeTakesTheBootTraceAndRecordOptions) {
                                "--record", "session.scenario", "--dry-run"});
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
   const Options& options = *parsed.command_line.options;
-  EXPECT_EQ(options.usb, UsbBackendKind::kLibusb);
-  EXPECT_EQ(options.record, "session.scenario");
-  EXPECT_EQ(options.boot, "b");
-  EXPECT_EQ(options.trace, "t");
-  EXPECT_EQ(options.format, TraceFormatKind::kJson);
+  EXPECT_EQ(options.session.usb, "libusb");
+  EXPECT_EQ(options.session.record_path, "session.scenario");
+  EXPECT_EQ(options.session.boot, "b");
+  EXPECT_EQ(options.session.trace_path, "t");
+  EXPECT_EQ(options.session.format, TraceFormatKind::kJson);
   EXPECT_FALSE(options.script);
   EXPECT_FALSE(options.list_devices);
 }
 
 struct BusChoice {
   std::vector<const char*> arguments;
-  UsbBackendKind usb;
+  std::string usb;
   bool list_devices;
 };
 
@@ -155,19 +166,18 @@ class BusChoiceTest : public ::testing::TestWithParam<BusChoice> {};
 TEST_P(BusChoiceTest, ChoosesTheBusAndTheListing) {
   const Parsed parsed = Parse(GetParam().arguments);
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
-  EXPECT_EQ(parsed.command_line.options->usb, GetParam().usb);
+  EXPECT_EQ(parsed.command_line.options->session.usb, GetParam().usb);
   EXPECT_EQ(parsed.command_line.options->list_devices, GetParam().list_devices);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, BusChoiceTest,
-    ::testing::Values(BusChoice{{"--usb", "sim", "a.scenario"}, UsbBackendKind::kSimulated, false},
-                      BusChoice{{"--usb", "libusb"}, UsbBackendKind::kLibusb, false},
-                      BusChoice{{"--list-devices"}, UsbBackendKind::kSimulated, true},
-                      BusChoice{{"--usb=libusb", "--list-devices"}, UsbBackendKind::kLibusb, true},
-                      BusChoice{{"--usb", "evdev"}, UsbBackendKind::kEvdev, false},
-                      BusChoice{
-                          {"--usb", "evdev", "--list-devices"}, UsbBackendKind::kEvdev, true}));
+    ::testing::Values(BusChoice{{"--usb", "sim", "a.scenario"}, "sim", false},
+                      BusChoice{{"--usb", "libusb"}, "libusb", false},
+                      BusChoice{{"--list-devices"}, "sim", true},
+                      BusChoice{{"--usb=libusb", "--list-devices"}, "libusb", true},
+                      BusChoice{{"--usb", "evdev"}, "evdev", false},
+                      BusChoice{{"--usb", "evdev", "--list-devices"}, "evdev", true}));
 
 // "none" is a reserved word of --trace, on every command that traces; a file of that name is
 // reached by a path.
@@ -182,8 +192,8 @@ class TraceChoiceTest : public ::testing::TestWithParam<TraceChoice> {};
 TEST_P(TraceChoiceTest, TakesNoneForNoTraceAndAnythingElseForAFile) {
   const Parsed parsed = Parse(GetParam().arguments);
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
-  EXPECT_EQ(parsed.command_line.options->trace, GetParam().trace);
-  EXPECT_EQ(parsed.command_line.options->no_trace, GetParam().no_trace);
+  EXPECT_EQ(parsed.command_line.options->session.trace_path, GetParam().trace);
+  EXPECT_EQ(parsed.command_line.options->session.no_trace, GetParam().no_trace);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TraceChoice{{"run"}, std::nullopt, false}));
 
 struct GrabCase {
-  UsbBackendKind usb;
-  DeliveryKind deliver;
+  std::string usb;
+  std::string deliver;
   bool grabs;
 };
 
@@ -208,16 +218,18 @@ class GrabChoiceTest : public ::testing::TestWithParam<GrabCase> {};
 
 // Watched mice delivered again would reach the desktop twice.
 TEST_P(GrabChoiceTest, GrabsOnlyEvdevMiceWhoseEventsTheHostDelivers) {
-  EXPECT_EQ(GrabsMice(GetParam().usb, GetParam().deliver), GetParam().grabs);
+  const BusRow* bus = RowNamed(BusRows(), GetParam().usb);
+  const SinkRow* sink = RowNamed(SinkRows(), GetParam().deliver);
+  ASSERT_TRUE(bus != nullptr && sink != nullptr);
+  EXPECT_EQ(GrabsMice(*bus, *sink), GetParam().grabs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buses, GrabChoiceTest,
-    ::testing::Values(GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kX11, true},
-                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kUinput, true},
-                      GrabCase{UsbBackendKind::kEvdev, DeliveryKind::kTrace, false},
-                      GrabCase{UsbBackendKind::kLibusb, DeliveryKind::kX11, false},
-                      GrabCase{UsbBackendKind::kSimulated, DeliveryKind::kX11, false}));
+INSTANTIATE_TEST_SUITE_P(Buses, GrabChoiceTest,
+                         ::testing::Values(GrabCase{"evdev", "x11", true},
+                                           GrabCase{"evdev", "uinput", true},
+                                           GrabCase{"evdev", "trace", false},
+                                           GrabCase{"libusb", "x11", false},
+                                           GrabCase{"sim", "x11", false}));
 
 // Combinations that make no sense are refused before anything runs, naming what is wrong.
 struct Conflict {
@@ -334,7 +346,7 @@ namespace {
 struct CommandCase {
   std::vector<const char*> arguments;
   HostCommand command;
-  UsbBackendKind usb;
+  std::string usb;
   std::optional<std::string> script;
   std::optional<std::string> settings_file;
 };
@@ -346,36 +358,32 @@ TEST_P(CommandTest, ChoosesTheCommandItsBusAndItsFile) {
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
   const Options& options = *parsed.command_line.options;
   EXPECT_EQ(options.command, GetParam().command);
-  EXPECT_EQ(options.usb, GetParam().usb);
+  EXPECT_EQ(options.session.usb, GetParam().usb);
   EXPECT_EQ(options.script, GetParam().script);
   EXPECT_EQ(options.settings_file, GetParam().settings_file);
   EXPECT_EQ(options.list_devices, GetParam().command == HostCommand::kListDevices);
 }
 
 using Cmd = HostCommand;
-using Bus = UsbBackendKind;
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandTest,
     ::testing::Values(
-        CommandCase{{"a.scenario"}, Cmd::kRun, Bus::kSimulated, "a.scenario", {}},
-        CommandCase{{}, Cmd::kRun, Bus::kSimulated, {}, {}},
-        CommandCase{{"run", "--dry-run", "-"}, Cmd::kRun, Bus::kSimulated, "-", {}},
-        CommandCase{{"run"}, Cmd::kRun, Bus::kSimulated, {}, {}},
-        CommandCase{{"replay", "s.scenario"}, Cmd::kRun, Bus::kSimulated, "s.scenario", {}},
-        CommandCase{{"live", "--record", "r"}, Cmd::kLive, Bus::kEvdev, {}, {}},
-        CommandCase{{"live", "--usb", "libusb"}, Cmd::kLive, Bus::kLibusb, {}, {}},
-        CommandCase{{"--usb", "libusb"}, Cmd::kLive, Bus::kLibusb, {}, {}},
-        CommandCase{{"--usb", "evdev"}, Cmd::kLive, Bus::kEvdev, {}, {}},
-        CommandCase{{"devices"}, Cmd::kListDevices, Bus::kEvdev, {}, {}},
-        CommandCase{{"devices", "--usb", "libusb"}, Cmd::kListDevices, Bus::kLibusb, {}, {}},
-        CommandCase{{"devices", "--usb", "sim", "--format", "json"},
-                    Cmd::kListDevices,
-                    Bus::kSimulated,
-                    {},
-                    {}},
-        CommandCase{{"--list-devices"}, Cmd::kListDevices, Bus::kSimulated, {}, {}},
-        CommandCase{{"check", "f"}, Cmd::kCheck, Bus::kSimulated, {}, "f"},
-        CommandCase{{"check", "--boot", "b"}, Cmd::kCheck, Bus::kSimulated, {}, {}}));
+        CommandCase{{"a.scenario"}, Cmd::kRun, "sim", "a.scenario", {}},
+        CommandCase{{}, Cmd::kRun, "sim", {}, {}},
+        CommandCase{{"run", "--dry-run", "-"}, Cmd::kRun, "sim", "-", {}},
+        CommandCase{{"run"}, Cmd::kRun, "sim", {}, {}},
+        CommandCase{{"replay", "s.scenario"}, Cmd::kRun, "sim", "s.scenario", {}},
+        CommandCase{{"live", "--record", "r"}, Cmd::kLive, "evdev", {}, {}},
+        CommandCase{{"live", "--usb", "libusb"}, Cmd::kLive, "libusb", {}, {}},
+        CommandCase{{"--usb", "libusb"}, Cmd::kLive, "libusb", {}, {}},
+        CommandCase{{"--usb", "evdev"}, Cmd::kLive, "evdev", {}, {}},
+        CommandCase{{"devices"}, Cmd::kListDevices, "evdev", {}, {}},
+        CommandCase{{"devices", "--usb", "libusb"}, Cmd::kListDevices, "libusb", {}, {}},
+        CommandCase{
+            {"devices", "--usb", "sim", "--format", "json"}, Cmd::kListDevices, "sim", {}, {}},
+        CommandCase{{"--list-devices"}, Cmd::kListDevices, "sim", {}, {}},
+        CommandCase{{"check", "f"}, Cmd::kCheck, "sim", {}, "f"},
+        CommandCase{{"check", "--boot", "b"}, Cmd::kCheck, "sim", {}, {}}));
 
 TEST(OptionsTest, VerbosityIsTakenByEveryCommand) {
   for (const char* command : {"run", "replay", "live", "devices", "check"}) {
@@ -431,9 +439,9 @@ TEST(OptionsTest, TheCommandsThatRunTheAddonTakeTheXSession) {
     if (std::string(command) == "replay") arguments.push_back("r.scenario");
     const Parsed parsed = Parse(arguments);
     ASSERT_TRUE(parsed.command_line.options) << command << ": " << parsed.err;
-    EXPECT_EQ(parsed.command_line.options->desktop, DesktopKind::kX11) << command;
-    EXPECT_EQ(parsed.command_line.options->deliver, DeliveryKind::kX11) << command;
-    EXPECT_EQ(parsed.command_line.options->browsers, std::vector<std::string>{"NetSurf"});
+    EXPECT_EQ(parsed.command_line.options->session.desktop, "x11") << command;
+    EXPECT_EQ(parsed.command_line.options->session.deliver, "x11") << command;
+    EXPECT_EQ(parsed.command_line.options->session.browsers, std::vector<std::string>{"NetSurf"});
   }
   EXPECT_EQ(Parse({"run", "--browser", "NetSurf"}).err,
             "input_server: --browser: names the browser of the X session: add --desktop x11\n");
@@ -447,8 +455,8 @@ TEST(OptionsTest, TheCommandsThatRunTheAddonTakeTheXSession) {
 // so its trace is the same on every machine, unless it asks.
 struct DefaultCase {
   std::vector<const char*> arguments;
-  DesktopKind desktop;
-  DeliveryKind deliver;
+  std::string desktop;
+  std::string deliver;
 };
 
 class DefaultChoiceTest : public ::testing::TestWithParam<DefaultCase> {};
@@ -456,25 +464,19 @@ class DefaultChoiceTest : public ::testing::TestWithParam<DefaultCase> {};
 TEST_P(DefaultChoiceTest, DependsOnWhetherTheMiceAreReal) {
   const Parsed parsed = Parse(GetParam().arguments);
   ASSERT_TRUE(parsed.command_line.options) << parsed.err;
-  EXPECT_EQ(parsed.command_line.options->desktop, GetParam().desktop);
-  EXPECT_EQ(parsed.command_line.options->deliver, GetParam().deliver);
+  EXPECT_EQ(parsed.command_line.options->session.desktop, GetParam().desktop);
+  EXPECT_EQ(parsed.command_line.options->session.deliver, GetParam().deliver);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, DefaultChoiceTest,
     ::testing::Values(
-        DefaultCase{{"live"}, DesktopKind::kAuto, DeliveryKind::kAuto},
-        DefaultCase{{"--usb", "evdev"}, DesktopKind::kAuto, DeliveryKind::kAuto},
-        DefaultCase{{"live", "--usb", "libusb", "--deliver", "trace"},
-                    DesktopKind::kAuto,
-                    DeliveryKind::kTrace},
-        DefaultCase{{"live", "--desktop", "sim"}, DesktopKind::kSimulated, DeliveryKind::kAuto},
-        DefaultCase{{"a.scenario"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
-        DefaultCase{{"run"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
-        DefaultCase{{"replay", "r.scenario"}, DesktopKind::kSimulated, DeliveryKind::kTrace},
-        DefaultCase{{"run", "--desktop", "auto", "--deliver", "auto"},
-                    DesktopKind::kAuto,
-                    DeliveryKind::kAuto}));
+        DefaultCase{{"live"}, "auto", "auto"}, DefaultCase{{"--usb", "evdev"}, "auto", "auto"},
+        DefaultCase{{"live", "--usb", "libusb", "--deliver", "trace"}, "auto", "trace"},
+        DefaultCase{{"live", "--desktop", "sim"}, "sim", "auto"},
+        DefaultCase{{"a.scenario"}, "sim", "trace"}, DefaultCase{{"run"}, "sim", "trace"},
+        DefaultCase{{"replay", "r.scenario"}, "sim", "trace"},
+        DefaultCase{{"run", "--desktop", "auto", "--deliver", "auto"}, "auto", "auto"}));
 
 TEST(OptionsTest, EachCommandHasItsOwnHelp) {
   const Parsed parsed = Parse({"check", "--help"});

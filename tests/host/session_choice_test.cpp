@@ -26,9 +26,19 @@ class NamedSink final : public platform::EventSink {
   void Deliver(const BMessage&) override {}
 };
 
+// The rows the candidates stand for: only their names are read.
+SinkRow NamedRow(const char* name) {
+  SinkRow row;
+  row.name = name;
+  return row;
+}
+const SinkRow kTrace = NamedRow("trace");
+const SinkRow kUinput = NamedRow("uinput");
+const SinkRow kXTest = NamedRow("x11");
+
 // A candidate that opens, or fails with `why`; counts how often it was tried.
-SinkCandidate Sink(DeliveryKind kind, bool opens, std::string why, int& tries) {
-  return {kind, [opens, why, &tries](std::string& reason) -> std::unique_ptr<platform::EventSink> {
+SinkCandidate Sink(const SinkRow& row, bool opens, std::string why, int& tries) {
+  return {&row, [opens, why, &tries](std::string& reason) -> std::unique_ptr<platform::EventSink> {
             ++tries;
             if (opens) return std::make_unique<NamedSink>();
             reason = why;
@@ -40,7 +50,7 @@ struct SinkCase {
   const char* name;
   bool uinput_opens;
   bool xtest_opens;
-  DeliveryKind chosen;
+  const SinkRow* chosen;
   std::vector<std::string> passed_over;
   int xtest_tries;  // a later candidate is not tried once one opened
 };
@@ -51,12 +61,11 @@ TEST_P(ChooseFirstTest, TakesTheFirstThatOpensAndNamesTheOnesPassedOver) {
   int uinput_tries = 0;
   int xtest_tries = 0;
   const SinkChoice choice = ChooseFirst(
-      std::vector<SinkCandidate>{
-          Sink(DeliveryKind::kUinput, GetParam().uinput_opens, "no node", uinput_tries),
-          Sink(DeliveryKind::kX11, GetParam().xtest_opens, "no server", xtest_tries)},
-      DeliveryKind::kTrace, DeliveryName);
-  EXPECT_EQ(choice.kind, GetParam().chosen);
-  EXPECT_EQ(choice.backend != nullptr, GetParam().chosen != DeliveryKind::kTrace);
+      std::vector<SinkCandidate>{Sink(kUinput, GetParam().uinput_opens, "no node", uinput_tries),
+                                 Sink(kXTest, GetParam().xtest_opens, "no server", xtest_tries)},
+      kTrace);
+  EXPECT_EQ(choice.row, GetParam().chosen);
+  EXPECT_EQ(choice.backend != nullptr, GetParam().chosen != &kTrace);
   EXPECT_THAT(choice.passed_over, ElementsAreArray(GetParam().passed_over));
   EXPECT_EQ(uinput_tries, 1);
   EXPECT_EQ(xtest_tries, GetParam().xtest_tries);
@@ -65,14 +74,9 @@ TEST_P(ChooseFirstTest, TakesTheFirstThatOpensAndNamesTheOnesPassedOver) {
 INSTANTIATE_TEST_SUITE_P(
     Machines, ChooseFirstTest,
     ::testing::Values(
-        SinkCase{"Uinput", true, true, DeliveryKind::kUinput, {}, 0},
-        SinkCase{"XTestWithoutUinput", false, true, DeliveryKind::kX11, {"uinput: no node"}, 1},
-        SinkCase{"Neither",
-                 false,
-                 false,
-                 DeliveryKind::kTrace,
-                 {"uinput: no node", "x11: no server"},
-                 1}),
+        SinkCase{"Uinput", true, true, &kUinput, {}, 0},
+        SinkCase{"XTestWithoutUinput", false, true, &kXTest, {"uinput: no node"}, 1},
+        SinkCase{"Neither", false, false, &kTrace, {"uinput: no node", "x11: no server"}, 1}),
     [](const auto& info) { return info.param.name; });
 
 // The session's variables for one test, put back as they were afterwards.
@@ -103,44 +107,61 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   const SessionVariables restored;
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  const DesktopChoice desktop = ChooseFirst(AutoDesktops({}), DesktopKind::kSimulated, DesktopName);
-  const SinkChoice sink =
-      ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
+  OpenContext context;
+  context.uinput_node = "/nonexistent/uinput";
+  const DesktopChoice desktop = ChooseFirst(AutoDesktops(context), DesktopRows().front());
+  const SinkChoice sink = ChooseFirst(AutoSinks(context), SinkRows().front());
 
-  EXPECT_EQ(desktop.kind, DesktopKind::kSimulated);
+  EXPECT_STREQ(desktop.row->name, "sim");
   EXPECT_THAT(desktop.passed_over, ElementsAre("x11: $DISPLAY is not set"));
-  EXPECT_EQ(sink.kind, DeliveryKind::kTrace);
-  ASSERT_EQ(sink.passed_over.size(), 3u);
-  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
-  EXPECT_EQ(sink.passed_over[1], "wayland: $WAYLAND_DISPLAY is not set");
-  EXPECT_EQ(sink.passed_over[2], "x11: $DISPLAY is not set");
+  EXPECT_STREQ(sink.row->name, "trace");
+#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
+  EXPECT_THAT(sink.passed_over,
+              ElementsAre(HasSubstr("uinput: cannot open /nonexistent/uinput"),
+                          "wayland: $WAYLAND_DISPLAY is not set", "x11: $DISPLAY is not set"));
+#else
+  EXPECT_THAT(sink.passed_over, ElementsAre(HasSubstr("uinput: cannot open /nonexistent/uinput"),
+                                            "x11: $DISPLAY is not set"));
+#endif
 }
 
+#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
 // After uinput and before XTest: a Wayland session's $DISPLAY is often XWayland's.
 TEST(AutoCandidatesTest, AWaylandSessionIsTriedBeforeTheXSession) {
   const SessionVariables restored;
   unsetenv("DISPLAY");
   setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-test", 1);
-  const SinkChoice sink =
-      ChooseFirst(AutoSinks({}, "/nonexistent/uinput", {}), DeliveryKind::kTrace, DeliveryName);
-  ASSERT_EQ(sink.passed_over.size(), 3u);
-  EXPECT_THAT(sink.passed_over[0], HasSubstr("uinput: "));
-#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
-  EXPECT_EQ(sink.passed_over[1],
-            "wayland: cannot connect to the Wayland compositor on /nonexistent/wayland-test: No "
-            "such file or directory (is $XDG_RUNTIME_DIR the session's?)");
-#else
-  EXPECT_THAT(sink.passed_over[1], HasSubstr("wayland: this input_server was built without"));
-#endif
-  EXPECT_EQ(sink.passed_over[2], "x11: $DISPLAY is not set");
+  OpenContext context;
+  context.uinput_node = "/nonexistent/uinput";
+  const SinkChoice sink = ChooseFirst(AutoSinks(context), SinkRows().front());
+  EXPECT_THAT(sink.passed_over,
+              ElementsAre(HasSubstr("uinput: "),
+                          "wayland: cannot connect to the Wayland compositor on "
+                          "/nonexistent/wayland-test: No such file or directory (is "
+                          "$XDG_RUNTIME_DIR the session's?)",
+                          "x11: $DISPLAY is not set"));
 }
+#endif
 
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {
   SinkChoice chosen;
   std::string error;
-  EXPECT_FALSE(ChooseSink(DeliveryKind::kUinput, {}, "/nonexistent/uinput", {}, chosen, error));
+  OpenContext context;
+  context.uinput_node = "/nonexistent/uinput";
+  EXPECT_FALSE(ChooseSink("uinput", context, chosen, error));
   EXPECT_THAT(error, HasSubstr("cannot open /nonexistent/uinput"));
-  EXPECT_TRUE(ChooseSink(DeliveryKind::kAuto, {}, "/nonexistent/uinput", {}, chosen, error));
+  EXPECT_TRUE(ChooseSink("auto", context, chosen, error));
+  // A word no row has is refused too, and said so.
+  EXPECT_FALSE(ChooseSink("carrier-pigeon", context, chosen, error));
+  EXPECT_EQ(error, "there is no event sink named carrier-pigeon");
+}
+
+// The session's choices as the rows of these words.
+SessionChoices ChoicesOf(const char* usb, const char* desktop, const char* deliver, bool grab) {
+  SessionChoices choices{RowNamed(BusRows(), usb), RowNamed(DesktopRows(), desktop),
+                         RowNamed(SinkRows(), deliver), grab};
+  EXPECT_TRUE(choices.usb && choices.desktop && choices.deliver) << usb << desktop << deliver;
+  return choices;
 }
 
 std::string Said(Verbosity verbosity, bool desktop_auto, bool deliver_auto,
@@ -154,8 +175,7 @@ std::string Said(Verbosity verbosity, bool desktop_auto, bool deliver_auto,
 }
 
 TEST(AutoNotesTest, SayOnceWhatIsMissingAndHowToFixIt) {
-  const SessionChoices watched{UsbBackendKind::kEvdev, DesktopKind::kSimulated,
-                               DeliveryKind::kTrace, false};
+  const SessionChoices watched = ChoicesOf("evdev", "sim", "trace", false);
   const std::string said = Said(Verbosity::kNormal, true, true, watched);
   EXPECT_EQ(said,
             "input_server: no desktop to act on (-v says why): the workspace, minimise and "
@@ -174,26 +194,22 @@ TEST(AutoNotesTest, SayOnceWhatIsMissingAndHowToFixIt) {
 
   // What the user chose by name needs no excuse.
   EXPECT_EQ(Said(Verbosity::kNormal, false, false, watched), "");
-  const SessionChoices libusb{UsbBackendKind::kLibusb, DesktopKind::kX11, DeliveryKind::kTrace,
-                              false};
+  const SessionChoices libusb = ChoicesOf("libusb", "x11", "trace", false);
   EXPECT_THAT(Said(Verbosity::kNormal, true, true, libusb),
               HasSubstr("the mice taken from the kernel's driver do not move the pointer"));
   EXPECT_THAT(Said(Verbosity::kNormal, true, true, libusb), Not(HasSubstr("no desktop")));
 }
 
 TEST(ChoicesTest, LiveModeSaysWhereTheMiceAreReadAndWhereTheirEventsGo) {
-  EXPECT_EQ(live_notes::DescribeChoices(
-                {UsbBackendKind::kEvdev, DesktopKind::kX11, DeliveryKind::kUinput, true}),
+  EXPECT_EQ(live_notes::DescribeChoices(ChoicesOf("evdev", "x11", "uinput", true)),
             "live mode: the mice of the kernel's input devices (evdev), taken from the desktop, "
             "their events delivered through the virtual pointer (uinput); the actions reach the "
             "X session");
-  EXPECT_EQ(live_notes::DescribeChoices(
-                {UsbBackendKind::kEvdev, DesktopKind::kSimulated, DeliveryKind::kTrace, false}),
+  EXPECT_EQ(live_notes::DescribeChoices(ChoicesOf("evdev", "sim", "trace", false)),
             "live mode: the mice of the kernel's input devices (evdev), only watched: the "
             "desktop keeps them, their events only traced; the actions reach the simulated "
             "desktop");
-  EXPECT_EQ(live_notes::DescribeChoices(
-                {UsbBackendKind::kLibusb, DesktopKind::kSimulated, DeliveryKind::kX11, false}),
+  EXPECT_EQ(live_notes::DescribeChoices(ChoicesOf("libusb", "sim", "x11", false)),
             "live mode: the wheel mice on the USB bus (libusb), taken from the kernel's driver, "
             "their events delivered into the X session through XTest; the actions reach the "
             "simulated desktop");

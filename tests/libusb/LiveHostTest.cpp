@@ -37,7 +37,7 @@ SessionSettings LiveHostTest::LiveSettings() const {
   settings.boot = (dir / "boot").string();
   settings.trace_path = (dir / "live.trace").string();
   settings.dry_run = true;
-  settings.usb = UsbBackendKind::kLibusb;
+  settings.usb = "libusb";
   return settings;
 }
 

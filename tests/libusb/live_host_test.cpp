@@ -113,7 +113,7 @@ TEST_F(LiveHostTest, ListsEveryDeviceWithWhatTheRosterWouldDoAndTouchesNone) {
           .endpoints = {usb_mock::EndpointSpec{.address = 0x82, .max_packet_size = 8}}}}}));
 
   std::ostringstream out, err;
-  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kLibusb, out, err), 0);
+  EXPECT_EQ(ListUsbDevices("libusb", out, err), 0);
   EXPECT_THAT(Entries(out.str()),
               UnorderedElementsAre(
                   "001/001 1d6b:0002 Linux 6.1.0 xhci-hcd xHCI Host Controller\n"
@@ -178,7 +178,7 @@ TEST_F(LiveHostTest, ListsEveryDeviceAsOneJsonObjectALine) {
   mock->Plug(locked);
 
   std::ostringstream out, err;
-  EXPECT_EQ(ListUsbDevices(UsbBackendKind::kLibusb, out, err, TraceFormatKind::kJson), 0);
+  EXPECT_EQ(ListUsbDevices("libusb", out, err, TraceFormatKind::kJson), 0);
   std::map<std::string, nlohmann::json> devices;
   for (const std::string& line : host_testing::Lines(out.str())) {
     const nlohmann::json device = nlohmann::json::parse(line);

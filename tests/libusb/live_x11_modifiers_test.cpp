@@ -48,7 +48,7 @@ TEST_F(LiveX11ModifiersTest, AltHeldOnTheXServerTurnsTheWheelHorizontal) {
   WriteSettings("0\n1\n2\n43\n43\n");
   usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
   SessionSettings settings = LiveSettings();
-  settings.desktop = DesktopKind::kX11;
+  settings.desktop = "x11";
   StartHost(settings);
   ASSERT_TRUE(mouse.WaitForReader());
   Send(mouse, {0x00, 0x00, 0x00, 0x01});

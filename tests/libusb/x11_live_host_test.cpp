@@ -28,7 +28,7 @@ TEST_F(LiveHostTest, AnXServerThatGoesAwayIsNotedAndTheMiceAreReadOnWithoutIt) {
   WriteSettings("15\n0\n1\n2\n43\n");  // button 0 shows the next workspace
   usb_mock::MockUsbDevice& mouse = PlugFixtureMouse();
   SessionSettings settings = LiveSettings();
-  settings.desktop = DesktopKind::kX11;
+  settings.desktop = "x11";
   ::testing::internal::CaptureStderr();
   StartHost(settings);
   ASSERT_TRUE(mouse.WaitForReader());

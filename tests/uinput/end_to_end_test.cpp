@@ -72,7 +72,7 @@ class UinputEndToEndTest : public testing::Test {
     settings.boot = (dir / "boot").string();
     settings.trace_path = (dir / "trace").string();
     settings.dry_run = true;
-    settings.deliver = DeliveryKind::kUinput;
+    settings.deliver = "uinput";
     return settings;
   }
 

@@ -8,12 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backend_table.h"
 #include "layout/SwitchableLayout.h"
 #include "notes.h"
 #include "platform/InputServerDevice.h"
 #include "uinput/AddonMessages.h"
 #include "uinput/UinputSinkTest.h"
-#include "uinput_session.h"
 
 namespace {
 
@@ -67,7 +67,13 @@ class HostLayoutNoteTest : public testing::Test {
     notes::SetVerbosity(verbosity);
     testing::internal::CaptureStderr();
     std::string error;
-    std::unique_ptr<platform::EventSink> sink = OpenUinputSink("/dev/uinput", {}, error);
+    // The host's own sink row, as --deliver uinput opens it.
+    const SinkRow* uinput = FindSink("uinput", error);
+    EXPECT_NE(uinput, nullptr) << error;
+    if (uinput == nullptr) return {};
+    OpenContext context;
+    context.uinput_node = "/dev/uinput";
+    std::unique_ptr<platform::EventSink> sink = uinput->open(context, error);
     EXPECT_NE(sink, nullptr) << error;
     sink.reset();
     return testing::internal::GetCapturedStderr();

@@ -213,6 +213,24 @@ TEST_F(XSinkTest, ClipboardEnterAndSpaceAreTheirKeys) {
   }
 }
 
+TEST_F(XSinkTest, PressesADesktopsShortcutAndNothingItCannotName) {
+  const uint16 alt_left[] = {KEY_LEFTALT, KEY_LEFT};
+  ASSERT_TRUE(sink->PressShortcut(alt_left));
+  const auto press = client->Next([&](const XEvent& event) {
+    XKeyEvent key = event.xkey;
+    return event.type == KeyPress && event.xany.window == window &&
+           XLookupKeysym(&key, 0) != XK_Alt_L;
+  });
+  ASSERT_TRUE(press.has_value());
+  XKeyEvent key = press->xkey;
+  EXPECT_EQ(XLookupKeysym(&key, 0), XK_Left);
+  EXPECT_NE(key.state & Mod1Mask, 0u);
+  // A key with no keysym here presses nothing, not even the modifier before it.
+  const uint16 alt_a[] = {KEY_LEFTALT, KEY_A};
+  EXPECT_FALSE(sink->PressShortcut(alt_a));
+  EXPECT_TRUE(client->Received(EventOn(window, KeyPress)).empty());
+}
+
 TEST_F(XSinkTest, ClipboardKeysTakeShiftInATerminal) {
   std::string error;
   platform::SetEventSink(nullptr);

@@ -1,0 +1,1 @@
+// Stands for a backend's row source; the registration test only configures.
