@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <CLI/CLI.hpp>
 
 #include "backend_table.h"
@@ -218,6 +219,35 @@ bool KeysReachTerminals(const std::string& deliver, const std::string& desktop) 
   return row == nullptr || static_cast<bool>(row->focus_is_terminal);
 }
 
+// What makes a terminal's class mean something, from the rows: "add --deliver x11, or --deliver
+// uinput or wayland with --desktop x11".
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& words) {
+  if (words.size() < 2) return fmt::format("{}", fmt::join(words, ""));
+  return fmt::format("{} or {}", fmt::join(words.begin(), words.end() - 1, ", "), words.back());
+}
+
+std::string TerminalFix() {
+  std::vector<std::string> by_itself;
+  std::vector<std::string> from_desktop;
+  for (const SinkRow& sink : SinkRows()) {
+    if (sink.terminals == SinkRow::Terminals::kItself) by_itself.emplace_back(sink.name);
+    if (sink.terminals == SinkRow::Terminals::kFromDesktop) from_desktop.emplace_back(sink.name);
+  }
+  std::vector<std::string> desktops;
+  for (const DesktopRow& desktop : DesktopRows()) {
+    if (desktop.focus_is_terminal) desktops.emplace_back(desktop.name);
+  }
+  std::vector<std::string> ways;
+  if (!by_itself.empty()) ways.push_back(fmt::format("--deliver {}", fmt::join(by_itself, " or ")));
+  if (!from_desktop.empty() && !desktops.empty()) {
+    ways.push_back(fmt::format("--deliver {} with --desktop {}", fmt::join(from_desktop, " or "),
+                               OneOf(desktops)));
+  }
+  if (ways.empty()) return "this input_server was built with no sink that can, so leave it out";
+  return fmt::format("add {}", fmt::join(ways, ", or "));
+}
+
 // Every command's own combinations.
 void CheckCombinations(const Values& values) {
   const DesktopRow* desktop = RowNamed(DesktopRows(), values.desktop);
@@ -227,9 +257,9 @@ void CheckCombinations(const Values& values) {
   }
   if (!values.options.session.terminals.empty() &&
       !KeysReachTerminals(values.deliver, values.desktop)) {
-    throw CLI::ValidationError("--terminal",
-                               "names a terminal of the X session that delivered keys reach: add "
-                               "--deliver x11, or --deliver uinput with --desktop x11");
+    throw CLI::ValidationError(
+        "--terminal",
+        "names a terminal, which only keys from a sink that can tell reach: " + TerminalFix());
   }
 }
 

@@ -34,7 +34,7 @@ packages=(
   sway gnome-shell foot
   # The wlroots desktop: libwayland-client and wayland-scanner to build it, weston headless as the
   # compositor without the wlroots window list in its tests.
-  libwayland-dev wayland-protocols weston
+  libwayland-dev libwayland-bin wayland-protocols weston
   # i3 under Xvfb, the other window manager the sway desktop speaks to.
   i3-wm
 )

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,18 +77,33 @@ TEST(OptionsTest, EachTerminalClassIsOneValueAndAddsUp) {
     EXPECT_EQ(parsed.command_line.options->session.terminals, test.terminals);
     EXPECT_EQ(parsed.command_line.options->script, test.script);
   }
-  // Where no delivered key can reach the X session, a terminal class means nothing.
-  for (const std::vector<const char*>& arguments :
-       {std::vector<const char*>{"--terminal", "MyTerm", "a.scenario"},
-        std::vector<const char*>{"--deliver", "uinput", "--terminal", "MyTerm"},
-        std::vector<const char*>{"live", "--desktop", "x11", "--deliver", "trace", "--terminal",
-                                 "MyTerm"}}) {
+  // Where no delivered key can reach the X session, a terminal class means nothing; the refusal
+  // names the sinks whose keys can, as built here.
+  std::vector<std::vector<const char*>> refused = {
+      {"--terminal", "MyTerm", "a.scenario"},
+      {"--deliver", "uinput", "--terminal", "MyTerm"},
+      {"live", "--desktop", "x11", "--deliver", "trace", "--terminal", "MyTerm"}};
+#ifdef SCROLLWICK_HAVE_WAYLAND_SINK
+  refused.push_back({"--deliver", "wayland", "--terminal", "MyTerm"});
+  const std::string asking_the_desktop = "uinput or wayland";
+#else
+  const std::string asking_the_desktop = "uinput";
+#endif
+  // The desktops that can tell a terminal has the focus, as built here.
+  std::string desktops;
+  for (const char* name : {"sway", "i3", "kde", "gnome"}) {
+    if (RowNamed(DesktopRows(), name) != nullptr) desktops += std::string(name) + ", ";
+  }
+  if (!desktops.empty()) desktops.replace(desktops.size() - 2, 2, " or ");
+  desktops += "x11";
+  for (const std::vector<const char*>& arguments : refused) {
     const Parsed parsed = Parse(arguments);
     EXPECT_FALSE(parsed.command_line.options);
     EXPECT_EQ(parsed.command_line.exit_code, kExitUsage);
     EXPECT_EQ(parsed.err,
-              "input_server: --terminal: names a terminal of the X session that delivered keys "
-              "reach: add --deliver x11, or --deliver uinput with --desktop x11\n");
+              "input_server: --terminal: names a terminal, which only keys from a sink that can "
+              "tell reach: add --deliver x11, or --deliver " +
+                  asking_the_desktop + " with --desktop " + desktops + "\n");
   }
 }
 

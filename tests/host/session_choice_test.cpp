@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -134,9 +136,14 @@ TEST(AutoCandidatesTest, WithoutADisplayTheXSessionIsPassedOverUntried) {
   EXPECT_STREQ(desktop->row->name, "sim");
   EXPECT_THAT(desktop->passed_over, ElementsAreArray(desktops_passed_over));
   EXPECT_STREQ(sink->row->name, "trace");
-  ASSERT_EQ(sink->passed_over.size(), 2u);
-  EXPECT_THAT(sink->passed_over[0], HasSubstr("uinput: cannot open /nonexistent/uinput"));
-  EXPECT_EQ(sink->passed_over[1], "x11: $DISPLAY is not set");
+  // The Wayland sink, where it is built, comes after uinput and before XTest.
+  std::vector<testing::Matcher<std::string>> sinks_passed_over = {
+      HasSubstr("uinput: cannot open /nonexistent/uinput")};
+  if (RowNamed(SinkRows(), "wayland") != nullptr) {
+    sinks_passed_over.emplace_back("wayland: $WAYLAND_DISPLAY is not set");
+  }
+  sinks_passed_over.emplace_back("x11: $DISPLAY is not set");
+  EXPECT_THAT(sink->passed_over, ElementsAreArray(sinks_passed_over));
 }
 
 // A GNOME session has $DISPLAY for XWayland too; GNOME comes before the X session, and is tried
@@ -170,6 +177,22 @@ TEST(AutoCandidatesTest, GnomeIsTriedOnlyWhenTheSessionIsGnomeOnWayland) {
     EXPECT_EQ(candidate->open(why), nullptr) << test.desktops;
     EXPECT_THAT(why, HasSubstr(test.why)) << test.desktops;
   }
+}
+
+// After uinput and before XTest: a Wayland session's $DISPLAY is often XWayland's.
+TEST(AutoCandidatesTest, AWaylandSessionIsTriedBeforeTheXSession) {
+  if (RowNamed(SinkRows(), "wayland") == nullptr) GTEST_SKIP() << "built without the Wayland sink";
+  const ScopedVariable display("DISPLAY", nullptr);
+  const ScopedVariable wayland("WAYLAND_DISPLAY", "/nonexistent/wayland-test");
+  OpenContext context;
+  context.uinput_node = "/nonexistent/uinput";
+  const SinkChoice sink = ChooseFirst(AutoSinks(context), SinkRows().front());
+  EXPECT_THAT(sink.passed_over,
+              ElementsAre(HasSubstr("uinput: "),
+                          "wayland: cannot connect to the Wayland compositor on "
+                          "/nonexistent/wayland-test: No such file or directory (is "
+                          "$XDG_RUNTIME_DIR the session's?)",
+                          "x11: $DISPLAY is not set"));
 }
 
 TEST(ExplicitChoiceTest, AnExplicitSinkThatCannotBeHadIsTheRunsFailure) {

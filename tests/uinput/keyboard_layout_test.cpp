@@ -147,6 +147,28 @@ TEST(KeyboardLayout, AKeymapIsTypedInItsLayoutInUse) {
   EXPECT_EQ(KeyboardLayout::CompileKeymap("xkb_keymap { nonsense", 0, error), nullptr);
 }
 
+// What a virtual keyboard bringing its own keymap hands over: compiled again, the same strokes, in
+// the same layout of it.
+TEST(KeyboardLayout, ItsKeymapTextCompilesToTheSameTable) {
+  const auto german = Compile("de");
+  ASSERT_NE(german, nullptr);
+  std::string error;
+  const auto again = KeyboardLayout::CompileKeymap(german->KeymapText(), german->Group(), error);
+  ASSERT_NE(again, nullptr) << error;
+  EXPECT_EQ(german->Group(), 0u);
+  for (const char32_t character : {U'z', U'Y', U'\u00E4', U'@', U'\u20AC'}) {
+    EXPECT_EQ(Keys(*again->Find(character)), Keys(*german->Find(character)))
+        << static_cast<uint32_t>(character);
+  }
+
+  const auto french = KeyboardLayout::CompileKeymap(KeymapText("us,fr"), 1, error);
+  ASSERT_NE(french, nullptr) << error;
+  EXPECT_EQ(french->Group(), 1u);
+  const auto french_again = KeyboardLayout::CompileKeymap(french->KeymapText(), 1, error);
+  ASSERT_NE(french_again, nullptr) << error;
+  EXPECT_EQ(french_again->Find(U'a')->key, KEY_Q);
+}
+
 // The keys a stroke may use: the keyboard's, but for the keypad, the locks and the power keys.
 TEST(KeyboardLayout, TypingKeysAreTheKeyboardsButNoLockKeypadOrPowerKey) {
   for (const uint16_t key : {KEY_ESC, KEY_A, KEY_102ND, KEY_RO, KEY_YEN, KEY_RIGHTALT, KEY_LEFTMETA,

@@ -40,6 +40,14 @@ using Context = std::unique_ptr<xkb_context, ContextDeleter>;
 using Keymap = std::unique_ptr<xkb_keymap, KeymapDeleter>;
 using State = std::unique_ptr<xkb_state, StateDeleter>;
 
+std::string KeymapAsText(xkb_keymap* keymap) {
+  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+  if (text == nullptr) return {};
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
 const char* OrNull(const std::string& text) {
   return text.empty() ? nullptr : text.c_str();
 }
@@ -220,6 +228,7 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::Compile(const LayoutNames& names
     return nullptr;
   }
   LayoutTableBuilder(keymap.get(), 0, *layout).Build();
+  layout->keymap_text_ = KeymapAsText(keymap.get());
   return layout;
 }
 
@@ -244,6 +253,8 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::CompileKeymap(const std::string&
                              ? std::string(name)
                              : "layout " + std::to_string(group + 1) + " of the keymap";
   LayoutTableBuilder(keymap.get(), group, *layout).Build();
+  layout->keymap_text_ = KeymapAsText(keymap.get());
+  layout->group_ = group;
   return layout;
 }
 

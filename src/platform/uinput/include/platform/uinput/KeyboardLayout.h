@@ -55,6 +55,10 @@ class KeyboardLayout {
   const std::vector<uint16_t>& Keys() const { return keys_; }
   // "evdev/pc105/us" and so on, or the layout's own name ("French") for a keymap; for messages.
   const std::string& Description() const { return description_; }
+  // The compiled keymap in xkbcommon's text form, and the layout of it typed in: what a virtual
+  // keyboard that brings its own keymap (a Wayland compositor's) hands the desktop.
+  const std::string& KeymapText() const { return keymap_text_; }
+  uint32_t Group() const { return group_; }
 
  private:
   KeyboardLayout() = default;
@@ -68,6 +72,8 @@ class KeyboardLayout {
   uint16_t control_key_ = 0;
   uint16_t shift_key_ = 0;
   std::string description_;
+  std::string keymap_text_;
+  uint32_t group_ = 0;
 
   friend class LayoutTableBuilder;
 };
