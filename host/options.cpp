@@ -252,8 +252,12 @@ std::string TerminalFix() {
 void CheckCombinations(const Values& values) {
   const DesktopRow* desktop = RowNamed(DesktopRows(), values.desktop);
   if (desktop != nullptr && !desktop->takes_browsers && !values.options.session.browsers.empty()) {
-    throw CLI::ValidationError("--browser",
-                               "names the browser of the X session: add --desktop x11");
+    std::vector<std::string> with_browsers;
+    for (const DesktopRow& row : DesktopRows()) {
+      if (row.takes_browsers) with_browsers.emplace_back(row.name);
+    }
+    throw CLI::ValidationError(
+        "--browser", "names the browser of a real desktop: add --desktop " + OneOf(with_browsers));
   }
   if (!values.options.session.terminals.empty() &&
       !KeysReachTerminals(values.deliver, values.desktop)) {

@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         Conflict{{"--usb", "libusb", "--list-devices", "--record", "r"}, "--list-devices"},
         Conflict{{"--list-devices", "--trace", "t"}, "--list-devices"},
         Conflict{{"--usb", "usb3"}, "usb3"},
-        Conflict{{"--browser", "firefox", "-"}, "add --desktop x11"},
+        Conflict{{"--browser", "firefox", "-"}, "the browser of a real desktop: add --desktop"},
         Conflict{{"--desktop", "wayland"}, "wayland"}, Conflict{{"--deliver", "x12"}, "x12"},
         Conflict{{"--list-devices", "--desktop", "x11"}, "--list-devices"},
         Conflict{{"--list-devices", "--deliver", "uinput"}, "--list-devices"}));
@@ -450,10 +450,19 @@ TEST(OptionsTest, TheCommandsThatRunTheAddonTakeTheXSession) {
     EXPECT_EQ(parsed.command_line.options->session.deliver, "x11") << command;
     EXPECT_EQ(parsed.command_line.options->session.browsers, std::vector<std::string>{"NetSurf"});
   }
-  EXPECT_EQ(Parse({"run", "--browser", "NetSurf"}).err,
-            "input_server: --browser: names the browser of the X session: add --desktop x11\n");
-  EXPECT_EQ(Parse({"live", "--desktop", "sim", "--browser", "NetSurf"}).err,
-            "input_server: --browser: names the browser of the X session: add --desktop x11\n");
+  // The refusal names the desktops built here that have a browser.
+  std::vector<std::string> with_browsers;
+  for (const char* name : {"sway", "i3", "kde", "gnome", "wlroots"}) {
+    if (RowNamed(DesktopRows(), name) != nullptr) with_browsers.emplace_back(name);
+  }
+  std::string named;
+  for (const std::string& name : with_browsers) named += name + ", ";
+  if (!named.empty()) named.replace(named.size() - 2, 2, " or ");
+  const std::string refusal =
+      "input_server: --browser: names the browser of a real desktop: add --desktop " + named +
+      "x11\n";
+  EXPECT_EQ(Parse({"run", "--browser", "NetSurf"}).err, refusal);
+  EXPECT_EQ(Parse({"live", "--desktop", "sim", "--browser", "NetSurf"}).err, refusal);
   EXPECT_TRUE(Parse({"live", "--browser", "NetSurf"}).command_line.options);
   EXPECT_EQ(Parse({"check", "--desktop", "x11"}).err, "input_server: unknown option --desktop\n");
 }
