@@ -105,8 +105,16 @@ TEST_F(I3Test, ApplicationsAreTheWindowClassesInTheOrderSeen) {
       {.title = "Start Page", .instance = "Navigator", .class_name = "firefox", .x = 400});
   const Window more = client->Open({.title = "more", .instance = "gedit", .class_name = "Gedit"});
   ASSERT_NE(more, None);
-  ASSERT_TRUE(client->WaitUntil([&] { return desktop->ListApps().size() == 2; }));
-  const std::vector<team_id> apps = desktop->ListApps();
+  // i3 may start i3bar, whose dock window is the Deskbar: only the applications count here.
+  const auto applications = [&] {
+    std::vector<team_id> apps = desktop->ListApps();
+    std::erase_if(apps, [&](team_id team) {
+      return desktop->FindApp(team)->signature == platform::desktop::kDeskbarSignature;
+    });
+    return apps;
+  };
+  ASSERT_TRUE(client->WaitUntil([&] { return applications().size() == 2; }));
+  const std::vector<team_id> apps = applications();
   // Teams of their own, beyond any process.
   for (const team_id team : apps) EXPECT_GE(team, team_id{1} << 30);
   EXPECT_EQ(desktop->FindApp(apps[0])->signature, "application/x-vnd.x11-gedit");
