@@ -14,7 +14,7 @@
 #include "host_test_support.h"
 #include "platform/wayland/WaylandSink.h"
 #include "support/HeadlessSway.h"
-#include "wayland/HeadlessWeston.h"
+#include "wayland/WaitUntil.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(WaylandHostTest, TheTextButtonTypesIntoTheFocusedTerminal) {
 
 TEST(WaylandHostTest, ACompositorWithoutVirtualInputEndsTheRunBeforeItStarts) {
   REQUIRE_PROGRAMS("weston");
-  wayland_testing::HeadlessWeston weston;
+  test_support::HeadlessWeston weston;
   ASSERT_FALSE(weston.socket().empty()) << weston.error();
   const host_testing::ChildResult run =
       RunChild({kHostPath, "--deliver", "wayland", "-"}, kScript,

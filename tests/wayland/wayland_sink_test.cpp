@@ -27,7 +27,7 @@
 #include "support/HeadlessSway.h"
 #include "support/SourceThread.h"
 #include "uinput/AddonMessages.h"
-#include "wayland/HeadlessWeston.h"
+#include "wayland/WaitUntil.h"
 
 namespace platform::wayland {
 namespace {
@@ -244,7 +244,7 @@ std::string OpenError(const std::string& display) {
 
 TEST(WaylandSinkOpenTest, ACompositorWithoutVirtualInputIsNamedWithWhatToDo) {
   REQUIRE_PROGRAMS("weston");
-  wayland_testing::HeadlessWeston weston;
+  test_support::HeadlessWeston weston;
   ASSERT_FALSE(weston.socket().empty()) << weston.error();
   EXPECT_EQ(OpenError(weston.socket()),
             "the compositor on " + weston.socket() +

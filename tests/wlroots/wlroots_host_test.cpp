@@ -73,7 +73,7 @@ TEST(WlrootsHost, RunsOnTheCompositorWithOneWorkspaceAndSaysSoOnce) {
 
 TEST(WlrootsHost, ACompositorWithoutTheWindowListIsTheRunsFailureInOneLine) {
   REQUIRE_PROGRAMS("weston");
-  HeadlessWeston weston;
+  test_support::HeadlessWeston weston;
   ASSERT_FALSE(weston.socket().empty()) << weston.error();
   const ChildResult result = Host({"--desktop", "wlroots"}, {"WAYLAND_DISPLAY=" + weston.socket()});
   EXPECT_EQ(result.exit_status, 1);

@@ -30,7 +30,7 @@ TEST(WlrootsOpen, RefusesWithoutASessionOrACompositor) {
 
 TEST(WlrootsOpen, RefusesACompositorWithoutTheForeignToplevelManager) {
   REQUIRE_PROGRAMS("weston");
-  HeadlessWeston weston;
+  test_support::HeadlessWeston weston;
   ASSERT_FALSE(weston.socket().empty()) << weston.error();
   EXPECT_EQ(OpenError(weston.socket()),
             "the Wayland compositor at " + weston.socket() +
