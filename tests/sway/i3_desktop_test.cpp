@@ -100,11 +100,6 @@ TEST_F(I3Test, StepsThroughItsWorkspacesAndStopsAtBothEnds) {
 }
 
 TEST_F(I3Test, ApplicationsAreTheWindowClassesInTheOrderSeen) {
-  const Window notes = client->Open({.title = "notes", .instance = "gedit", .class_name = "Gedit"});
-  const Window page = client->Open(
-      {.title = "Start Page", .instance = "Navigator", .class_name = "firefox", .x = 400});
-  const Window more = client->Open({.title = "more", .instance = "gedit", .class_name = "Gedit"});
-  ASSERT_NE(more, None);
   // i3 may start i3bar, whose dock window is the Deskbar: only the applications count here.
   const auto applications = [&] {
     std::vector<team_id> apps = desktop->ListApps();
@@ -113,8 +108,21 @@ TEST_F(I3Test, ApplicationsAreTheWindowClassesInTheOrderSeen) {
     });
     return apps;
   };
+  // Each window seen before the next comes: the order of windows first seen together is i3's
+  // container ids, which are addresses there.
+  const Window notes = client->Open({.title = "notes", .instance = "gedit", .class_name = "Gedit"});
+  ASSERT_TRUE(client->WaitUntil([&] { return applications().size() == 1; }));
+  const Window page = client->Open(
+      {.title = "Start Page", .instance = "Navigator", .class_name = "firefox", .x = 400});
   ASSERT_TRUE(client->WaitUntil([&] { return applications().size() == 2; }));
+  const Window more = client->Open({.title = "more", .instance = "gedit", .class_name = "Gedit"});
+  ASSERT_NE(more, None);
+  ASSERT_TRUE(client->WaitUntil([&] {
+    const std::vector<team_id> apps = applications();
+    return !apps.empty() && desktop->WindowTokens(apps[0]).size() == 2;
+  }));
   const std::vector<team_id> apps = applications();
+  ASSERT_EQ(apps.size(), 2u);
   // Teams of their own, beyond any process.
   for (const team_id team : apps) EXPECT_GE(team, team_id{1} << 30);
   EXPECT_EQ(desktop->FindApp(apps[0])->signature, "application/x-vnd.x11-gedit");
