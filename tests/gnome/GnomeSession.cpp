@@ -20,6 +20,8 @@
 
 #include <fmt/format.h>
 
+#include "support/Eventually.h"
+
 extern char** environ;
 
 namespace gnome_testing {
@@ -86,12 +88,7 @@ auto AsUserId(uid_t uid, Connect connect) {
 }  // namespace
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return test_support::Eventually(done, limit, std::chrono::milliseconds(50));
 }
 
 std::string GnomeSession::Unavailable() {

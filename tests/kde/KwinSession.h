@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Eventually.h"
+
 namespace kde_testing {
 
 class KwinSession {
@@ -65,15 +67,6 @@ class KwinSession {
   int evaluations_ = 0;
 };
 
-// Waits, at most `limit`, until `holds()`, checking every few milliseconds; whether it did.
-template <typename Predicate>
-bool Eventually(Predicate holds, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test_support::Eventually;
 
 }  // namespace kde_testing

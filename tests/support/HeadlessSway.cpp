@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/ChildProcesses.h"
+#include "support/Eventually.h"
 
 extern char** environ;
 
@@ -96,12 +97,7 @@ pid_t SpawnAs(const Account& account, const std::vector<std::string>& arguments,
 
 template <typename Predicate>
 bool WaitUntil(std::chrono::milliseconds limit, Predicate done) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
+  return Eventually(done, limit, kPoll);
 }
 
 void CountWindows(const nlohmann::json& node, const std::string& app_id, size_t& count) {

@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "support/ChildProcesses.h"
+#include "support/Eventually.h"
 #include "support/HeadlessSway.h"
 
 namespace test_support {
 namespace {
 
 constexpr const char* kSocketName = "scrollwick-weston";
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // Whether a client's connection to the socket would be taken: made, and listened on.
 bool Listens(const std::string& path) {
@@ -72,7 +63,7 @@ HeadlessWeston::HeadlessWeston() {
     return;
   }
   const std::string socket = runtime_dir_ + "/" + kSocketName;
-  if (!WaitUntil([&] { return Listens(socket); }, std::chrono::seconds(10))) {
+  if (!Eventually([&] { return Listens(socket); }, std::chrono::seconds(10))) {
     error_ = "weston listened on no socket within 10 s";
     return;
   }

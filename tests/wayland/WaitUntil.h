@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/Eventually.h"
 #include "support/HeadlessSway.h"
 #include "support/HeadlessWeston.h"
 
@@ -16,12 +17,7 @@ namespace wayland_testing {
 
 template <typename Predicate>
 bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return test_support::Eventually(done, limit, std::chrono::milliseconds(20));
 }
 
 }  // namespace wayland_testing

@@ -10,21 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "support/Eventually.h"
 #include "support/HeadlessWeston.h"
 
 namespace wlroots_testing {
 
-// Whether `done()` holds within `limit`, asked every few milliseconds: for what the backend's
-// thread takes in as the compositor tells it.
-template <typename Done>
-bool Eventually(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+// For what the backend's thread takes in as the compositor tells it.
+using test_support::Eventually;
 
 // The name of the workspace holding sway's focused window in its tree (get_tree's JSON); none
 // when no window has the focus.
