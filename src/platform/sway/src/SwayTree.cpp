@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/desktop/I3Json.h"
+
 namespace platform::sway {
 namespace {
 
@@ -12,20 +14,9 @@ using nlohmann::json;
 
 constexpr std::string_view kScratchpad = "__i3_scratch";
 
-const json& Member(const json& object, const char* name) {
-  static const json kMissing;
-  if (!object.is_object()) return kMissing;
-  const auto found = object.find(name);
-  return found == object.end() ? kMissing : *found;
-}
-
-std::string Text(const json& value) {
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-int64_t Number(const json& value, int64_t otherwise = 0) {
-  return value.is_number_integer() ? value.get<int64_t>() : otherwise;
-}
+using desktop::i3json::Member;
+using desktop::i3json::Number;
+using desktop::i3json::Text;
 
 int32 Coordinate(const json& rect, const char* name) {
   return static_cast<int32>(Number(Member(rect, name)));

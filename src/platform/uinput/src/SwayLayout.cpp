@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/desktop/I3Ipc.h"
+#include "platform/desktop/I3Json.h"
 #include "platform/uinput/LayoutDescriptions.h"
 #include "platform/uinput/VirtualPointer.h"
 
@@ -15,17 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-// A member of a compositor's object, whatever it sent: null when it is missing.
-const json& Member(const json& object, const char* name) {
-  static const json kMissing;
-  if (!object.is_object()) return kMissing;
-  const auto found = object.find(name);
-  return found == object.end() ? kMissing : *found;
-}
-
-std::string Text(const json& value) {
-  return value.is_string() ? value.get<std::string>() : std::string();
-}
+using desktop::i3json::Member;
+using desktop::i3json::Text;
 
 // The virtual pointer's keyboard, else the first keyboard.
 const json* ChosenKeyboard(const json& inputs) {
