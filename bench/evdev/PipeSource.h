@@ -20,6 +20,7 @@ class PipeSource final : public platform::usb::EventSource {
 
   int Descriptor() const override { return fd_; }
   int Next(input_event& event) override;
+  bool HoldsEvents() const override { return next_ != filled_; }
   bool HasHighResolutionWheel() const override { return false; }
   bool HasTypingKeys() const override { return false; }
   int Grab(bool) override { return 0; }

@@ -149,11 +149,14 @@ status_t EvdevDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 lengt
   if (options_.grab && !TakeForThisProcess()) return WaitForCancellation();
   EvdevReport report;
   bool hung_up = false;
+  bool polled = false;
   while (!reports_->Take(report)) {
     if (gone_) return WaitForCancellation();
-    // What the source has read already comes first: poll() sees only what it has not.
-    if (ReadUntilReport(hung_up) || gone_) continue;
+    // What the source has read already comes first: poll() sees only what it has not. Holding
+    // none, it has nothing until poll() says so.
+    if ((polled || source_->HoldsEvents()) && (ReadUntilReport(hung_up) || gone_)) continue;
     const Readiness readiness = WaitForEvents();
+    polled = true;
     if (readiness == Readiness::kCanceled) return B_CANCELED;
     hung_up = readiness == Readiness::kHungUp;
   }

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace platform::usb {
 namespace {
@@ -59,28 +61,80 @@ std::unique_ptr<LibevdevSource> LibevdevSource::Open(const std::string& path, in
   return std::unique_ptr<LibevdevSource>(new LibevdevSource(fd, device));
 }
 
+LibevdevSource::LibevdevSource(int fd, libevdev* device) : fd_(fd), device_(device) {
+  // The state libevdev read at the opening, which later events change.
+  for (unsigned int code = 0; code < KEY_CNT; ++code) {
+    keys_[code] = libevdev_get_event_value(device_, EV_KEY, code) != 0;
+  }
+}
+
 LibevdevSource::~LibevdevSource() {
   libevdev_free(device_);
   close(fd_);  // also ends a grab the process still holds
 }
 
 int LibevdevSource::Next(input_event& event) {
-  for (;;) {
-    const unsigned int flags = syncing_ ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL;
-    const int status = libevdev_next_event(device_, flags, &event);
-    if (status == LIBEVDEV_READ_STATUS_SUCCESS) return 1;
-    if (status == LIBEVDEV_READ_STATUS_SYNC) {
-      // The SYN_DROPPED itself first, then what changed while events were lost, as events.
-      syncing_ = true;
-      return 1;
-    }
-    if (status == -EAGAIN && syncing_) {
-      syncing_ = false;  // resynchronised; carry on with what the kernel sends now
-      continue;
-    }
-    if (status == -EAGAIN) return 0;
-    return status;
+  if (dropped_) {
+    // The SYN_DROPPED itself went first; now what changed while events were lost, as events.
+    dropped_ = false;
+    if (const int result = Resynchronise(); result < 0) return result;
   }
+  if (!resync_.empty()) {
+    event = resync_.front();
+    resync_.pop_front();
+    return 1;
+  }
+  if (next_ == filled_) {
+    if (const int result = ReadBlock(); result <= 0) return result;
+  }
+  event = block_[next_++];
+  if (event.type == EV_KEY && event.code < KEY_CNT) keys_[event.code] = event.value != 0;
+  if (event.type == EV_SYN && event.code == SYN_DROPPED) dropped_ = true;
+  return 1;
+}
+
+int LibevdevSource::ReadBlock() {
+  next_ = filled_ = 0;
+  ssize_t got;
+  do {
+    got = read(fd_, block_.data(), sizeof block_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return errno == EAGAIN ? 0 : -errno;
+  // The kernel hands out whole events; anything else is not an event node. Nothing at all is
+  // nothing now, as libevdev takes it: a node that has gone says so through poll().
+  if (static_cast<size_t>(got) % sizeof(input_event) != 0) return -EINVAL;
+  filled_ = static_cast<size_t>(got) / sizeof(input_event);
+  return filled_ > 0 ? 1 : 0;
+}
+
+int LibevdevSource::Resynchronise() {
+  // What the kernel still holds from before and after the loss describes a state that the
+  // query below replaces; libevdev drops it the same way. Bounded, for a device that never stops.
+  next_ = filled_ = 0;
+  for (int block = 0; block < 10; ++block) {
+    const int result = ReadBlock();
+    if (result < 0) return result;
+    if (result == 0) break;
+  }
+  next_ = filled_ = 0;
+  constexpr unsigned int kWordBits = CHAR_BIT * sizeof(unsigned long);
+  unsigned long now[(KEY_CNT + kWordBits - 1) / kWordBits] = {};
+  if (ioctl(fd_, EVIOCGKEY(sizeof now), now) < 0) return -errno;
+  input_event change{};
+  change.type = EV_KEY;
+  for (unsigned int code = 0; code < KEY_CNT; ++code) {
+    const bool down = ((now[code / kWordBits] >> (code % kWordBits)) & 1) != 0;
+    if (down == keys_[code]) continue;
+    keys_[code] = down;
+    change.code = static_cast<uint16_t>(code);
+    change.value = down ? 1 : 0;
+    resync_.push_back(change);
+  }
+  input_event report{};
+  report.type = EV_SYN;
+  report.code = SYN_REPORT;
+  resync_.push_back(report);
+  return 0;
 }
 
 bool LibevdevSource::HasHighResolutionWheel() const {

@@ -15,6 +15,10 @@ class EventSource {
   // 1 with `event` filled; 0 when nothing more is there now; a negative errno when the source
   // cannot be read any more (-ENODEV: the device has gone).
   virtual int Next(input_event& event) = 0;
+  // Whether the source holds events it has read and not returned yet, which poll() cannot see.
+  // When it holds none, the reader polls before it calls Next: a read that finds nothing would be
+  // a system call for each report.
+  virtual bool HoldsEvents() const = 0;
   virtual bool HasHighResolutionWheel() const = 0;
   // Whether the device has keys a grab must not take from the desktop: letters, digits, Space,
   // Enter, media, volume or power keys.
