@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,13 +15,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host_test_support.h"
@@ -33,6 +37,7 @@ namespace {
 
 constexpr int kLines = 100000;
 
+using ::testing::Contains;
 using trace_writer_test::Contents;
 using trace_writer_test::Text;
 using trace_writer_test::Workspace;
@@ -109,23 +114,84 @@ TEST(TraceWriterTest, ALineStaysWholeWhileAnotherWriterSharesThePipe) {
   EXPECT_EQ(counts.other, kLines);
 }
 
+// A pipe and everything its read end has received, read by a thread of its own until the write
+// end closes.
+class DrainedPipe {
+ public:
+  DrainedPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read_end_ = ends[0];
+    // The smallest pipe, which fills at once.
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    stream_ = ::fdopen(ends[1], "w");
+  }
+  ~DrainedPipe() {
+    Close();
+    if (reader_.joinable()) reader_.join();
+    ::close(read_end_);
+  }
+  std::FILE* Stream() const { return stream_; }
+  void StartReading() {
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (ssize_t count; (count = ::read(read_end_, buffer, sizeof buffer)) > 0;) {
+        received_.append(buffer, static_cast<size_t>(count));
+      }
+    });
+  }
+  // Closes the write end and returns all that came.
+  const std::string& Received() {
+    Close();
+    if (reader_.joinable()) reader_.join();
+    return received_;
+  }
+
+ private:
+  void Close() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+  }
+
+  int read_end_ = -1;
+  std::FILE* stream_ = nullptr;
+  std::thread reader_;
+  std::string received_;
+};
+
+enum class Output { kFile, kPipe };
+
+class TraceWriterOrderTest : public ::testing::TestWithParam<Output> {};
+
 // Many threads hand records over at once; closing the writer writes every one, each thread's in
-// its order, and the hook sees them all after they are written.
-TEST(TraceWriterTest, EveryRecordIsWrittenOnceInTheOrderHandedOver) {
+// its order, and the hook sees them all after they are written. On a pipe some are written by the
+// threads themselves and some by the writer, which must not reorder them.
+TEST_P(TraceWriterOrderTest, EveryRecordIsWrittenOnceInTheOrderHandedOver) {
   constexpr int kThreads = 8, kEach = 20000;
-  std::FILE* stream = std::tmpfile();
-  ASSERT_NE(stream, nullptr);
+  std::FILE* file = nullptr;
+  std::optional<DrainedPipe> pipe;
+  if (GetParam() == Output::kFile) {
+    file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+  } else {
+    pipe.emplace();
+    pipe->StartReading();
+  }
+  std::mutex hook_mutex;  // the hook runs on the writer's thread or on a poster's
   std::vector<int> hooked_next(kThreads, 0);
   int hooked_out_of_order = 0;
   {
-    trace::TraceWriter writer(stream, Text(), {}, [&](const std::vector<trace::Record>& batch) {
-      for (const trace::Record& record : batch) {
-        const int index =
-            std::get<platform::effect::WorkspaceActivation>(std::get<platform::Effect>(record))
-                .index;
-        if (index % kEach != hooked_next[index / kEach]++) ++hooked_out_of_order;
-      }
-    });
+    trace::TraceWriter writer(file != nullptr ? file : pipe->Stream(), Text(), {},
+                              [&](const std::vector<trace::Record>& batch) {
+                                std::lock_guard lock(hook_mutex);
+                                for (const trace::Record& record : batch) {
+                                  const int index = std::get<platform::effect::WorkspaceActivation>(
+                                                        std::get<platform::Effect>(record))
+                                                        .index;
+                                  if (index % kEach != hooked_next[index / kEach]++)
+                                    ++hooked_out_of_order;
+                                }
+                              });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&writer, t] {
@@ -134,18 +200,71 @@ TEST(TraceWriterTest, EveryRecordIsWrittenOnceInTheOrderHandedOver) {
     }
     for (std::thread& thread : threads) thread.join();
   }
+  const std::string text = file != nullptr ? Contents(file) : pipe->Received();
+  if (file != nullptr) std::fclose(file);
   std::vector<int> next(kThreads, 0);
   int out_of_order = 0, lines = 0;
-  for (const std::string& line : host_testing::Lines(Contents(stream))) {
+  for (const std::string& line : host_testing::Lines(text)) {
     const int index = std::stoi(line.substr(std::strlen("workspace ")));
     if (index % kEach != next[index / kEach]++) ++out_of_order;
     ++lines;
   }
-  std::fclose(stream);
   EXPECT_EQ(lines, kThreads * kEach);
   EXPECT_EQ(out_of_order, 0);
   EXPECT_EQ(hooked_out_of_order, 0);
   EXPECT_EQ(hooked_next, next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TraceWriterOrderTest,
+                         ::testing::Values(Output::kFile, Output::kPipe), [](const auto& info) {
+                           return info.param == Output::kFile ? "File" : "Pipe";
+                         });
+
+// One mouse's reports come one at a time, each to a writer asleep: on a pipe the reader thread
+// writes its line itself instead of waking the writer for each.
+TEST(TraceWriterTest, OnAPipeALineHandedOverToAnIdleWriterIsWrittenByTheCaller) {
+  DrainedPipe pipe;
+  pipe.StartReading();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> written_by_caller{0};
+  trace::TraceWriter writer(pipe.Stream(), Text(), {}, [&](const std::vector<trace::Record>&) {
+    if (std::this_thread::get_id() == caller) ++written_by_caller;
+  });
+  // The writer may still be busy, or about to sleep, when a record comes; it is idle soon after.
+  for (int attempt = 0; attempt < 200 && written_by_caller == 0; ++attempt) {
+    writer.Flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    writer.Post(Workspace(attempt));
+  }
+  writer.Close();
+  EXPECT_GT(written_by_caller.load(), 0);
+  EXPECT_THAT(host_testing::Lines(pipe.Received()), Contains("workspace 0"));
+}
+
+// A reader of the trace that falls behind must not hold up the threads that hand records over:
+// what the full pipe cannot take at once waits for the writer, in order with what follows.
+TEST(TraceWriterTest, APipeTooFullForTheLineLeavesItToTheWriterInOrder) {
+  DrainedPipe pipe;
+  const std::string filler(64, '-');
+  const std::string filler_line = filler + "\n";
+  int filler_lines = 0;
+  iovec piece{const_cast<char*>(filler_line.data()), filler_line.size()};
+  while (::pwritev2(fileno(pipe.Stream()), &piece, 1, -1, RWF_NOWAIT) > 0) ++filler_lines;
+  ASSERT_GT(filler_lines, 0);
+  {
+    trace::TraceWriter writer(pipe.Stream(), Text());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the writer asleep, if it can be
+    auto posting = std::async(std::launch::async, [&writer] {
+      for (int i = 1; i <= 3; ++i) writer.Post(Workspace(i));
+    });
+    const bool returned = posting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    pipe.StartReading();  // lets a caller that waited go on, so that the test ends either way
+    posting.wait();
+    EXPECT_TRUE(returned) << "Post waited for the full pipe";
+  }
+  std::vector<std::string> expected(static_cast<size_t>(filler_lines), filler);
+  for (int i = 1; i <= 3; ++i) expected.push_back("workspace " + std::to_string(i));
+  EXPECT_EQ(host_testing::Lines(pipe.Received()), expected);
 }
 
 // What the add-on or a child prints after an effect must find its line written already; and what

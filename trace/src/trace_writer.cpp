@@ -7,7 +7,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace trace {
@@ -20,6 +22,12 @@ size_t WriteLimit(std::FILE* stream) {
   struct stat status {};
   if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return size_t{1} << 20;
   return PIPE_BUF;
+}
+
+bool IsPipe(std::FILE* stream) {
+  const int fd = ::fileno(stream);
+  struct stat status {};
+  return fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 bool WriteAll(int fd, const char* data, size_t size, int& error) {
@@ -44,7 +52,8 @@ TraceWriter::TraceWriter(std::FILE* stream, const TraceFormat& format, std::func
       format_(format),
       failed_(std::move(failed)),
       written_hook_(std::move(written)),
-      write_limit_(WriteLimit(stream)) {
+      write_limit_(WriteLimit(stream)),
+      callers_write_(IsPipe(stream)) {
   thread_ = std::thread([this] { Run(); });
   pthread_setname_np(thread_.native_handle(), "trace writer");
 }
@@ -100,11 +109,73 @@ void TraceWriter::Post(Record record) {
     WriteBatch(alone, true, failed);
     return;
   }
-  queue_.push_back(std::move(record));
   ++posted_;
+  if (WriteWithoutWaiting(record, lock)) return;
+  queue_.push_back(std::move(record));
   const bool wake = std::exchange(sleeping_, false);
   lock.unlock();
   if (wake) wake_.notify_one();
+}
+
+bool TraceWriter::WriteWithoutWaiting(Record& record, std::unique_lock<std::mutex>& lock) {
+  // Only while the writer sleeps with nothing to do: a writer that is busy, or about to look at
+  // the queue after its batch, takes the record with the rest at no cost of a wake-up.
+  if (!sleeping_ || !queue_.empty() || caller_writing_ || stopping_ || error_ ||
+      interleave_served_ != interleave_requests_ ||
+      !callers_write_.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  // Tried, never waited for: the writer takes write_mutex_ before mutex_, so waiting for it here
+  // could deadlock; someone holding it is writing anyway.
+  std::unique_lock write_lock(write_mutex_, std::try_to_lock);
+  if (!write_lock.owns_lock()) return false;
+  caller_writing_ = true;
+  lock.unlock();
+  const bool written = WriteLineNow(record);
+  if (written && written_hook_) {
+    std::vector<Record> alone;
+    alone.push_back(std::move(record));
+    written_hook_(alone);
+  }
+  write_lock.unlock();
+  lock.lock();
+  caller_writing_ = false;
+  if (written) {
+    ++done_;
+    if (flushers_ > 0) written_.notify_all();
+  } else {
+    // First in the queue: whatever others handed over meanwhile came after it, and the writer
+    // has not taken anything while this thread was writing.
+    queue_.insert(queue_.begin(), std::move(record));
+  }
+  const bool wake = !queue_.empty() || stopping_ || interleave_served_ != interleave_requests_;
+  if (wake && std::exchange(sleeping_, false)) wake_.notify_one();
+  lock.unlock();
+  return true;
+}
+
+bool TraceWriter::WriteLineNow(const Record& record) {
+  if (interleaved_) return false;  // its lines go first, and they may be more than a write holds
+  std::string line = FormatRecord(format_, record);
+  if (line.empty()) return true;  // a registration of no devices has no line
+  line += '\n';
+  if (line.size() > write_limit_) return false;
+  const int fd = ::fileno(stream_);
+  flockfile(stream_);
+  // What the add-on printed to the same stream and left in its buffer must go first, and sending
+  // it may wait.
+  bool written = false;
+  if (__fpending(stream_) == 0) {
+    iovec piece{line.data(), line.size()};
+    // A pipe takes at most PIPE_BUF bytes whole or not at all: the line is never split.
+    const ssize_t count = ::pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+    written = count == static_cast<ssize_t>(line.size());
+    if (count < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) {
+      callers_write_.store(false, std::memory_order_relaxed);  // a kernel without such writes
+    }
+  }
+  funlockfile(stream_);
+  return written;
 }
 
 void TraceWriter::PostAndWait(Record record) {
@@ -180,7 +251,8 @@ void TraceWriter::Run() {
       lock.lock();
     }
     wrote_a_batch = false;
-    while (queue_.empty() && interleave_served_ == interleave_requests_ && !stopping_) {
+    while (caller_writing_ ||
+           (queue_.empty() && interleave_served_ == interleave_requests_ && !stopping_)) {
       sleeping_ = true;
       wake_.wait(lock);
       sleeping_ = false;

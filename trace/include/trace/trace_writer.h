@@ -4,6 +4,12 @@
 // it in whole lines with as few write(2) calls as it can, and flushes. Lines come out in the order
 // their records were handed over.
 //
+// On a pipe, a record handed over while the writer sleeps with nothing queued is written by the
+// caller instead, with a write that does not wait (RWF_NOWAIT): one mouse at a time would
+// otherwise wake the writer for every report, which costs more than the line. A pipe too full to
+// take the line at once hands it to the writer after all, so a slow trace reader never holds up
+// the caller; and while a caller writes, the writer waits, so the order stays that of handing over.
+//
 // Lines stay whole among what else reaches the same stream: the writer writes under the C stream's
 // lock, which the add-on's printf takes too, flushing what that left in the stream first, and each
 // write(2) to a pipe or terminal holds whole lines and at most PIPE_BUF bytes, so that a child
@@ -56,7 +62,8 @@ class TraceWriter {
   // Closes.
   ~TraceWriter();
 
-  // Any thread: hands the record over. Nothing is formatted or written on the caller's thread.
+  // Any thread: hands the record over. Nothing waits on the caller's thread: the line is written
+  // there only when a pipe takes it at once (above), otherwise the writer writes it.
   void Post(Record record);
   // Hands the record over and returns once it is written (or dropped after a failure).
   void PostAndWait(Record record);
@@ -96,12 +103,22 @@ class TraceWriter {
   bool WriteOut(int& error);
   // Notes the failure under the lock; true if it is the first.
   bool NoteFailure(int error);
+  // With mutex_ held by `lock`: writes `record` on the caller's thread if the pipe takes it at
+  // once; true when it did (the record then counts as done). False leaves `record` to be queued.
+  bool WriteWithoutWaiting(Record& record, std::unique_lock<std::mutex>& lock);
+  // With write_mutex_ held: formats `record` and writes its line with one write that does not
+  // wait; false when the pipe could not take it at once (or the stream has bytes of its own
+  // buffered, which only a write that may wait can send first).
+  bool WriteLineNow(const Record& record);
 
   std::FILE* const stream_;
   const TraceFormat& format_;
   const std::function<void()> failed_;
   const WrittenHook written_hook_;
   const size_t write_limit_;  // bytes per write(2)
+  // The stream is a pipe, which callers may write to with writes that do not wait; false for good
+  // once the kernel refuses such writes.
+  std::atomic<bool> callers_write_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;     // the writer waits here for records
@@ -115,6 +132,7 @@ class TraceWriter {
   bool interleave_ending_ = false;  // one of the requests not yet served ends the lines
   bool sleeping_ = false;
   bool stopping_ = false;
+  bool caller_writing_ = false;  // a caller writes its line; the writer waits until it is done
   // The highest real-time priority among the posters, and the one the writer's thread has taken.
   std::atomic<int> wanted_priority_{0};
   int priority_ = 0;
