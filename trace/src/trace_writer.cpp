@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include <pthread.h>
@@ -112,7 +113,8 @@ void TraceWriter::Post(Record record) {
   ++posted_;
   if (WriteWithoutWaiting(record, lock)) return;
   queue_.push_back(std::move(record));
-  const bool wake = std::exchange(sleeping_, false);
+  // A caller writing its line takes this one too, or wakes the writer for it.
+  const bool wake = !caller_writing_ && std::exchange(sleeping_, false);
   lock.unlock();
   if (wake) wake_.notify_one();
 }
@@ -130,46 +132,59 @@ bool TraceWriter::WriteWithoutWaiting(Record& record, std::unique_lock<std::mute
   std::unique_lock write_lock(write_mutex_, std::try_to_lock);
   if (!write_lock.owns_lock()) return false;
   caller_writing_ = true;
-  lock.unlock();
-  const bool written = WriteLineNow(record);
-  if (written && written_hook_) {
-    std::vector<Record> alone;
-    alone.push_back(std::move(record));
-    written_hook_(alone);
+  std::vector<Record> batch;
+  batch.push_back(std::move(record));
+  // What other threads hand over while this one writes (mice on the same beat) it writes too, in
+  // one more write: waking the writer for it would cost what writing here saves. What comes after
+  // that is the writer's.
+  for (int round = 0; round < 2 && !batch.empty(); ++round) {
+    lock.unlock();
+    const bool written = WriteLinesNow(batch);
+    if (written && written_hook_) written_hook_(batch);
+    lock.lock();
+    if (!written) {
+      // First in the queue: whatever others handed over meanwhile came after it, and the writer
+      // has not taken anything while this thread was writing.
+      queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()),
+                    std::make_move_iterator(batch.end()));
+      batch.clear();
+      break;
+    }
+    done_ += batch.size();
+    batch.clear();
+    batch.swap(queue_);
   }
+  queue_.insert(queue_.end(), std::make_move_iterator(batch.begin()),
+                std::make_move_iterator(batch.end()));  // taken, but no round left for it
   write_lock.unlock();
-  lock.lock();
   caller_writing_ = false;
-  if (written) {
-    ++done_;
-    if (flushers_ > 0) written_.notify_all();
-  } else {
-    // First in the queue: whatever others handed over meanwhile came after it, and the writer
-    // has not taken anything while this thread was writing.
-    queue_.insert(queue_.begin(), std::move(record));
-  }
+  if (flushers_ > 0) written_.notify_all();
   const bool wake = !queue_.empty() || stopping_ || interleave_served_ != interleave_requests_;
   if (wake && std::exchange(sleeping_, false)) wake_.notify_one();
   lock.unlock();
   return true;
 }
 
-bool TraceWriter::WriteLineNow(const Record& record) {
+bool TraceWriter::WriteLinesNow(const std::vector<Record>& batch) {
   if (interleaved_) return false;  // its lines go first, and they may be more than a write holds
-  std::string line = FormatRecord(format_, record);
-  if (line.empty()) return true;  // a registration of no devices has no line
-  line += '\n';
-  if (line.size() > write_limit_) return false;
+  std::string lines;
+  for (const Record& record : batch) {
+    const size_t start = lines.size();
+    lines += FormatRecord(format_, record);
+    if (lines.size() != start) lines += '\n';  // a registration of no devices has no line
+  }
+  if (lines.empty()) return true;
+  if (lines.size() > write_limit_) return false;
   const int fd = ::fileno(stream_);
   flockfile(stream_);
   // What the add-on printed to the same stream and left in its buffer must go first, and sending
   // it may wait.
   bool written = false;
   if (__fpending(stream_) == 0) {
-    iovec piece{line.data(), line.size()};
-    // A pipe takes at most PIPE_BUF bytes whole or not at all: the line is never split.
+    iovec piece{lines.data(), lines.size()};
+    // A pipe takes at most PIPE_BUF bytes whole or not at all: a line is never split.
     const ssize_t count = ::pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
-    written = count == static_cast<ssize_t>(line.size());
+    written = count == static_cast<ssize_t>(lines.size());
     if (count < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) {
       callers_write_.store(false, std::memory_order_relaxed);  // a kernel without such writes
     }

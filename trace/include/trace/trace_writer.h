@@ -104,12 +104,13 @@ class TraceWriter {
   // Notes the failure under the lock; true if it is the first.
   bool NoteFailure(int error);
   // With mutex_ held by `lock`: writes `record` on the caller's thread if the pipe takes it at
-  // once; true when it did (the record then counts as done). False leaves `record` to be queued.
+  // once, and what others hand over meanwhile; true when it took the record (written, or queued
+  // for the writer because the pipe was full). False leaves `record` to be queued.
   bool WriteWithoutWaiting(Record& record, std::unique_lock<std::mutex>& lock);
-  // With write_mutex_ held: formats `record` and writes its line with one write that does not
-  // wait; false when the pipe could not take it at once (or the stream has bytes of its own
-  // buffered, which only a write that may wait can send first).
-  bool WriteLineNow(const Record& record);
+  // With write_mutex_ held: formats `batch` and writes its lines with one write that does not
+  // wait; false when the pipe could not take them at once (or they are more than one write holds,
+  // or the stream has bytes of its own buffered, which only a write that may wait can send).
+  bool WriteLinesNow(const std::vector<Record>& batch);
 
   std::FILE* const stream_;
   const TraceFormat& format_;
