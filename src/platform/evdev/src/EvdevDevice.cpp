@@ -1,6 +1,7 @@
 #include "platform/usb/evdev/EvdevDevice.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ EvdevDevice::EvdevDevice(EvdevNode node, std::unique_ptr<EventSource> source, Ev
 
 EvdevDevice::~EvdevDevice() {
   if (grabbed_) source_->Grab(false);  // fails harmlessly when the device has gone
+  if (waiter_fd_ >= 0) close(waiter_fd_);
   source_.reset();
   if (cancel_fd_ >= 0) close(cancel_fd_);
 }
@@ -165,7 +167,47 @@ status_t EvdevDevice::InterruptTransfer(uint8 endpoint, void* data, uint32 lengt
   return B_OK;
 }
 
+bool EvdevDevice::MakeWaiter() {
+  waiter_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  if (waiter_fd_ < 0) return false;
+  epoll_event cancel{};
+  cancel.events = EPOLLIN;
+  cancel.data.u32 = kCancelWatch;
+  epoll_event events{};
+  events.events = EPOLLIN;
+  events.data.u32 = kEventsWatch;
+  if (epoll_ctl(waiter_fd_, EPOLL_CTL_ADD, cancel_fd_, &cancel) == 0 &&
+      epoll_ctl(waiter_fd_, EPOLL_CTL_ADD, source_->Descriptor(), &events) == 0) {
+    return true;
+  }
+  close(waiter_fd_);
+  waiter_fd_ = -1;
+  return false;
+}
+
 EvdevDevice::Readiness EvdevDevice::WaitForEvents() {
+  // An epoll set stays registered with both descriptors between reports; poll() would register
+  // and unregister with each of them for every report. poll() is what is left without one.
+  if (waiter_fd_ < 0 && !waiter_tried_) {
+    waiter_tried_ = true;
+    MakeWaiter();
+  }
+  if (waiter_fd_ >= 0) {
+    epoll_event ready[2];
+    for (;;) {
+      const int count = epoll_wait(waiter_fd_, ready, 2, -1);
+      if (count < 0 && errno == EINTR) continue;
+      if (canceled_.load()) return Readiness::kCanceled;
+      if (count < 0) return Readiness::kHungUp;
+      uint32_t events = 0;
+      for (int i = 0; i < count; ++i) {
+        if (ready[i].data.u32 == kCancelWatch) return Readiness::kCanceled;
+        events |= ready[i].events;
+      }
+      if ((events & EPOLLIN) != 0) return Readiness::kEvents;
+      return Readiness::kHungUp;  // EPOLLHUP or EPOLLERR: nothing more will come
+    }
+  }
   pollfd watched[] = {{cancel_fd_, POLLIN, 0}, {source_->Descriptor(), POLLIN, 0}};
   for (;;) {
     const int ready = poll(watched, 2, -1);
@@ -178,7 +220,7 @@ EvdevDevice::Readiness EvdevDevice::WaitForEvents() {
 }
 
 // Stops at the first frame that makes a report, so the report goes out before the source is
-// asked again; the read that finds nothing more then comes after the event, not before it.
+// asked again.
 bool EvdevDevice::ReadUntilReport(bool hung_up) {
   input_event event{};
   for (;;) {

@@ -4,7 +4,7 @@
 // It shows the input device's own vendor and product, one configuration, and interface 0 whose
 // endpoint 0 is an interrupt IN endpoint of 4-byte packets; configuring it and the HID protocol
 // request succeed and change nothing. An interrupt transfer is the next report built from the
-// device's events. The reader waits in poll() on the node and on an eventfd that CancelTransfers
+// device's events. The reader waits (epoll) on the node and on an eventfd that CancelTransfers
 // writes, so a cancellation wakes it at once and a mouse at rest costs nothing.
 //
 // In grab mode the device is taken for this process alone (EVIOCGRAB) at the first transfer, that
@@ -83,6 +83,8 @@ class EvdevDevice final : public BackendDevice {
   // With mutex_ held. Grabs once; false when the grab was refused.
   bool TakeForThisProcess();
   Readiness WaitForEvents();
+  // The epoll set WaitForEvents waits on; false when none can be made (poll() then).
+  bool MakeWaiter();
   // True once a report is ready; false when the source has nothing more now (or has gone).
   bool ReadUntilReport(bool hung_up);
   // Until CancelTransfers: a device that cannot be read waits for its reader's end at no cost.
@@ -93,11 +95,14 @@ class EvdevDevice final : public BackendDevice {
   const DeviceDescriptor descriptor_;
   const int cancel_fd_;  // an eventfd, readable once CancelTransfers was called
   std::atomic<bool> canceled_{false};
+  static constexpr uint32_t kCancelWatch = 0, kEventsWatch = 1;
 
   std::mutex mutex_;  // Open, and the one transfer at a time
   std::unique_ptr<EventSource> source_;
   std::optional<EvdevReports> reports_;
   PassedEvents passed_{options_.pass_through};  // while grabbed
+  int waiter_fd_ = -1;  // the epoll set of cancel_fd_ and the source's descriptor
+  bool waiter_tried_ = false;
   bool grab_tried_ = false;
   bool grabbed_ = false;
   bool gone_ = false;  // the node reports no more events
