@@ -1,5 +1,9 @@
-// The two ways from the mice's nodes to the virtual pointer's sink (and the trace), run in turn
-// on the same nodes and outputs.
+// The ways from the mice's nodes to the virtual pointer's sink (and the trace), run in turn on
+// the same nodes and outputs.
+//
+// The process path is the real `input_server live --usb evdev --deliver uinput` executable,
+// started per round over mocked mice whose node opens a preloaded shim turns into the nodes here,
+// and whose virtual pointer's writes it sends to the sink (ProcessPath.cpp).
 //
 // HostPath is what `input_server live --usb evdev --deliver uinput` runs per report, built from
 // the host's own pieces in this process: the evdev backend's device over each node (grabbed, its

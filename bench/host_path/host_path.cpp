@@ -1,6 +1,7 @@
 // The host's whole path per report, from the mice's event nodes to the virtual pointer's frames
-// and the trace's lines, beside a bare C forwarder doing the same reads and writes on the same
-// nodes and outputs, in alternating rounds of the same run (bench/README.md, "The host's whole
+// and the trace's lines: through the real input_server process, through the host's pieces built
+// in this process, and through a bare C forwarder doing the same reads and writes, on the same
+// nodes and outputs in alternating rounds of the same run (bench/README.md, "The host's whole
 // path"). Every buffer on the way is bounded as the kernel's are, so a path that falls behind
 // loses reports, and the run counts them; latency counts from each report's due time, and a beat
 // the feeder could not send on time is carried by the next report and counted from its own due
@@ -248,9 +249,11 @@ int main(int argc, char** argv) {
                 trace ? "the trace to a pipe with a reader" : "`--trace none`");
     const Cell& first = cells.front();
     std::string policies;
-    for (PathKind kind : paths) {
+    bool feeder_real_time = true;
+    for (const auto& [kind, totals] : first.totals) {
       if (!policies.empty()) policies += ", ";
-      policies += first.totals.at(kind).policy + " (" + RowName(kind, trace) + ")";
+      policies += totals.policy + " (" + RowName(kind, trace) + ")";
+      feeder_real_time = feeder_real_time && totals.feeder_real_time;
     }
     std::printf(
         "Per case %d alternating rounds of %.2f s per path; %s. Nodes: one pipe per mouse, "
@@ -258,19 +261,19 @@ int main(int argc, char** argv) {
         "written without waiting (a frame that does not fit is lost, as uinput's desktop side "
         "drops it); %s. Latency from each report's due time to its frame at the sink's reader; "
         "a beat not sent on time is carried by the next report and counted from its own due time. "
-        "CPU per report: every thread of the input_server process (readers, trace writer, "
-        "delivery, udev monitor, everything it runs), or in this process every thread but the "
-        "feeder and the outputs' readers (readers, delivery, trace writer; or the forwarders, "
-        "which format and write each line themselves). Path threads: %s; feeder: %s. A run fails "
-        "when more than "
+        "CPU per report: %sin this process every thread but the feeder and the outputs' readers "
+        "(readers, delivery, trace writer; or the forwarders, which format and write each line "
+        "themselves). Path threads: %s; feeder: %s. A run fails when more than "
         "one beat in 1000 was not sent (the offered load was not delivered) or a report was lost. "
         "Forced stall: %s%s.\n\n",
         rounds, seconds / rounds, placement.note.c_str(), kNodeEvents,
         trace ? "trace: one pipe of one page, read by a thread that stamps each motion's line"
               : "no trace",
-        policies.c_str(),
-        first.totals.begin()->second.feeder_real_time ? "SCHED_FIFO priority 10 while feeding"
-                                                      : "SCHED_OTHER",
+        first.totals.contains(PathKind::kProcess)
+            ? "every thread of the input_server process (readers, trace writer, delivery, udev "
+              "monitor, everything it runs), or "
+            : "",
+        policies.c_str(), feeder_real_time ? "SCHED_FIFO priority 10 while feeding" : "SCHED_OTHER",
         StallName(stall),
         stall == StallKind::kNone
             ? ""
