@@ -244,6 +244,12 @@ class ProcessPath final : public Path {
     // With a trace, its standard output is the trace's pipe, as `--trace` left out gives it.
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
     const int errors = open((directory / "errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (nothing < 0 || errors < 0) {
+      if (nothing >= 0) close(nothing);
+      if (errors >= 0) close(errors);
+      throw std::runtime_error("cannot open /dev/null or the host's error file in " +
+                               directory.string());
+    }
     setup.descriptors.emplace_back(nothing, STDIN_FILENO);
     setup.descriptors.emplace_back(trace_fd >= 0 ? trace_fd : nothing, STDOUT_FILENO);
     setup.descriptors.emplace_back(errors, STDERR_FILENO);
@@ -267,7 +273,9 @@ class ProcessPath final : public Path {
     }
     close(nothing);
     close(errors);
-    if (!listener_.WaitForReady(*host_)) Fail("did not say it was ready within 10 s");
+    if (!listener_.WaitForReady(*host_)) {
+      Fail(host_->Ended() ? "ended before it was ready" : "did not say it was ready within 10 s");
+    }
     const std::string not_grabbed = mice_->Grabbed();
     if (!not_grabbed.empty()) Fail("did not grab every mouse (" + not_grabbed + ")");
   }
