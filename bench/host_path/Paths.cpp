@@ -212,6 +212,15 @@ class ForwarderPath final : public Path {
 
 }  // namespace
 
+std::vector<TaskStats> Path::Threads() const {
+  const pid_t feeder = gettid();
+  std::vector<TaskStats> tasks = ReadTasks();
+  std::erase_if(tasks, [feeder](const TaskStats& task) {
+    return task.tid == feeder || task.name.rfind(kHarnessThreadPrefix, 0) == 0;
+  });
+  return tasks;
+}
+
 std::unique_ptr<Path> MakeHostPath(const MouseNodes& nodes, int sink_fd, int trace_fd) {
   return std::make_unique<HostPath>(nodes, sink_fd, trace_fd);
 }

@@ -47,7 +47,7 @@ class Hogs {
  public:
   // `counted`: the hogs are named as threads of the path, whose CPU the figures count.
   Hogs(const std::vector<int>& cpus, std::chrono::milliseconds length, bool counted)
-      : length_(length), name_(counted ? "path hog" : "harness hog") {
+      : length_(length), name_(counted ? kCountedHogName : "harness hog") {
     for (int cpu : cpus) threads_.emplace_back([this, cpu] { Hold(cpu); });
   }
   ~Hogs() {
@@ -98,17 +98,15 @@ class Hogs {
 std::unique_ptr<Path> MakePath(const RoundSetup& setup, const MouseNodes& nodes,
                                const OutputPipe& sink, const OutputPipe& trace) {
   const int trace_fd = setup.trace ? trace.write_end : -1;
-  return setup.kind == PathKind::kHost ? MakeHostPath(nodes, sink.write_end, trace_fd)
-                                       : MakeForwarderPath(nodes, sink.write_end, trace_fd);
-}
-
-std::vector<TaskStats> PathThreads() {
-  const pid_t feeder = gettid();
-  std::vector<TaskStats> tasks = ReadTasks();
-  std::erase_if(tasks, [feeder](const TaskStats& task) {
-    return task.tid == feeder || task.name.rfind(kHarnessThreadPrefix, 0) == 0;
-  });
-  return tasks;
+  switch (setup.kind) {
+    case PathKind::kProcess:
+      return MakeProcessPath(nodes, sink.write_end, trace_fd);
+    case PathKind::kHost:
+      return MakeHostPath(nodes, sink.write_end, trace_fd);
+    case PathKind::kForwarder:
+      break;
+  }
+  return MakeForwarderPath(nodes, sink.write_end, trace_fd);
 }
 
 // Feeds the schedule: every beat due by the time the feeder is awake is there; the latest one
@@ -206,7 +204,7 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
   }
   if (!placement.feeder.empty()) AllowThreadOn(0, placement.feeder);
 
-  const std::vector<TaskStats> before = PathThreads();
+  const std::vector<TaskStats> before = path->Threads();
   if (totals.policy.empty() && !before.empty()) {
     // The readers' (or forwarders') scheduling: the path's real-time threads, if it has any.
     auto shown = std::find_if(before.begin(), before.end(),
@@ -236,7 +234,10 @@ void RunRound(const RoundSetup& setup, const Placement& placement, const MouseNo
   });
   // What has not come by then was lost, and the pairing counts it so.
   Drain(log, frames, lines ? &*lines : nullptr);
-  totals.path_cpu += Difference(before, PathThreads()).cpu_nanos;
+  totals.path_cpu += Difference(before, path->Threads()).cpu_nanos;
+  if (const std::string failure = path->Failure(); !failure.empty()) {
+    throw std::runtime_error(failure);
+  }
   hogs.reset();
   path.reset();
   frames.Stop();

@@ -13,7 +13,8 @@
 
 namespace bench {
 
-enum class PathKind { kHost, kForwarder };
+// The real input_server process, the host's pieces built in this process, the bare forwarder.
+enum class PathKind { kProcess, kHost, kForwarder };
 
 // What a forced-stall run does once, halfway through each round: nothing, the path's CPUs held
 // by a real-time hog (one the figures leave out, as a stranger, or count as a thread of the path,

@@ -1,12 +1,14 @@
 // The host's whole path per report, from the mice's event nodes to the virtual pointer's frames
-// and the trace's lines, beside a bare C forwarder doing the same reads and writes on the same
-// nodes and outputs, in alternating rounds of the same run (bench/README.md, "The host's whole
+// and the trace's lines: through the real input_server process, through the host's pieces built
+// in this process, and through a bare C forwarder doing the same reads and writes, on the same
+// nodes and outputs in alternating rounds of the same run (bench/README.md, "The host's whole
 // path"). Every buffer on the way is bounded as the kernel's are, so a path that falls behind
 // loses reports, and the run counts them; latency counts from each report's due time, and a beat
 // the feeder could not send on time is carried by the next report and counted from its own due
 // time. --stall forces a stall halfway through every round, to see that the figures catch it.
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -28,8 +30,47 @@ struct Cell {
   int mice;
   int rate;
   bool trace;
-  Totals host, bare;
+  std::map<PathKind, Totals> totals;  // of the paths run
 };
+
+// In the order rounds alternate and rows are printed.
+const std::vector<std::pair<std::string, PathKind>> kPathNames = {{"process", PathKind::kProcess},
+                                                                  {"in-process", PathKind::kHost},
+                                                                  {"bare", PathKind::kForwarder}};
+
+std::vector<PathKind> ParsePaths(const std::string& text) {
+  std::vector<std::string> names;
+  std::stringstream stream(text);
+  std::string item;
+  while (std::getline(stream, item, ',')) names.push_back(item);
+  std::vector<PathKind> kinds;
+  for (const std::string& name : names) {
+    bool known = false;
+    for (const auto& [known_name, kind] : kPathNames) known = known || known_name == name;
+    if (!known) {
+      throw std::invalid_argument("--paths: \"" + name + "\" is none of process, in-process, bare");
+    }
+  }
+  for (const auto& [name, kind] : kPathNames) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) kinds.push_back(kind);
+  }
+  if (kinds.empty()) throw std::invalid_argument("--paths: give at least one");
+  return kinds;
+}
+
+const char* RowName(PathKind kind, bool trace) {
+  switch (kind) {
+    case PathKind::kProcess:
+      return trace ? "input_server process, trace on its standard output"
+                   : "input_server process, `--trace none`";
+    case PathKind::kHost:
+      return trace ? "host in-process: readers, delivery, trace writer"
+                   : "host in-process, `--trace none`";
+    case PathKind::kForwarder:
+      break;
+  }
+  return trace ? "bare forwarder with its lines" : "bare forwarder";
+}
 
 std::string Verdict(const Totals& t) {
   std::string failures;
@@ -137,11 +178,18 @@ int main(int argc, char** argv) {
   app.add_option("--rounds", rounds, "Alternating rounds per case")->check(CLI::PositiveNumber);
   app.add_option("--stall", stall,
                  "Once halfway through every round: path (a real-time hog holds each of the path's "
-                 "CPUs), path-cpu (the same hogs counted as the path's threads), feeder (the "
+                 "CPUs), path-cpu (the same hogs counted as the path's threads; for the process "
+                 "path they are threads of this harness, not of input_server, and their CPU is "
+                 "added to its figure), feeder (the "
                  "feeder sleeps), sink or trace (that output's reader sleeps)")
       ->transform(CLI::CheckedTransformer(stalls));
   app.add_option("--stall-ms", stall_ms, "How long a forced stall lasts")
       ->check(CLI::PositiveNumber);
+  std::string path_list = "process,in-process,bare";
+  app.add_option("--paths", path_list,
+                 "Paths to run in alternating rounds, comma-separated: process (the real "
+                 "input_server executable over mocked mice that read the same nodes), in-process "
+                 "(the host's pieces built in this process), bare (the C forwarder)");
   bool quick = false;
   app.add_flag("--quick", quick, "A short run of 1 and 16 mice, to see that it works");
   if (const std::optional<int> exit_code = ParseCommandLine(app, argc, argv)) return *exit_code;
@@ -152,8 +200,10 @@ int main(int argc, char** argv) {
   }
 
   std::vector<int> mice_counts, rates;
+  std::vector<PathKind> paths;
   Placement placement;
   try {
+    paths = ParsePaths(path_list);
     mice_counts = ParseList(mice_list, "--mice");
     rates = ParseList(rate_list, "--rates");
     for (int mice : mice_counts) {
@@ -174,20 +224,15 @@ int main(int argc, char** argv) {
     for (bool trace : trace_modes) {
       for (int rate : rates) {
         for (int mice : mice_counts) {
-          Cell cell{mice, rate, trace, {}, {}};
+          Cell cell{mice, rate, trace, {}};
           const MouseNodes nodes(mice);
           const OutputPipe sink(true), trace_pipe(false);
           const auto beats = static_cast<uint64>(rate * seconds / rounds + 0.5);
           for (int round = 0; round < rounds; ++round) {
-            RunRound(
-                {PathKind::kHost, rate, beats, trace, {stall, std::chrono::milliseconds(stall_ms)}},
-                placement, nodes, sink, trace_pipe, cell.host);
-            RunRound({PathKind::kForwarder,
-                      rate,
-                      beats,
-                      trace,
-                      {stall, std::chrono::milliseconds(stall_ms)}},
-                     placement, nodes, sink, trace_pipe, cell.bare);
+            for (PathKind kind : paths) {
+              RunRound({kind, rate, beats, trace, {stall, std::chrono::milliseconds(stall_ms)}},
+                       placement, nodes, sink, trace_pipe, cell.totals[kind]);
+            }
           }
           cells.push_back(std::move(cell));
         }
@@ -203,22 +248,32 @@ int main(int argc, char** argv) {
     std::printf("#### The host's whole path, %s\n\n",
                 trace ? "the trace to a pipe with a reader" : "`--trace none`");
     const Cell& first = cells.front();
+    std::string policies;
+    bool feeder_real_time = true;
+    for (const auto& [kind, totals] : first.totals) {
+      if (!policies.empty()) policies += ", ";
+      policies += totals.policy + " (" + RowName(kind, trace) + ")";
+      feeder_real_time = feeder_real_time && totals.feeder_real_time;
+    }
     std::printf(
         "Per case %d alternating rounds of %.2f s per path; %s. Nodes: one pipe per mouse, "
         "bounded at %zu events as the kernel's evdev client buffer; sink: one pipe of one page, "
         "written without waiting (a frame that does not fit is lost, as uinput's desktop side "
         "drops it); %s. Latency from each report's due time to its frame at the sink's reader; "
         "a beat not sent on time is carried by the next report and counted from its own due time. "
-        "CPU per report: every thread of the process but the feeder and the outputs' readers "
+        "CPU per report: %sin this process every thread but the feeder and the outputs' readers "
         "(readers, delivery, trace writer; or the forwarders, which format and write each line "
-        "themselves). Path threads: %s (host), %s (bare); feeder: %s. A run fails when more than "
+        "themselves). Path threads: %s; feeder: %s. A run fails when more than "
         "one beat in 1000 was not sent (the offered load was not delivered) or a report was lost. "
         "Forced stall: %s%s.\n\n",
         rounds, seconds / rounds, placement.note.c_str(), kNodeEvents,
         trace ? "trace: one pipe of one page, read by a thread that stamps each motion's line"
               : "no trace",
-        first.host.policy.c_str(), first.bare.policy.c_str(),
-        first.host.feeder_real_time ? "SCHED_FIFO priority 10 while feeding" : "SCHED_OTHER",
+        first.totals.contains(PathKind::kProcess)
+            ? "every thread of the input_server process (readers, trace writer, delivery, udev "
+              "monitor, everything it runs), or "
+            : "",
+        policies.c_str(), feeder_real_time ? "SCHED_FIFO priority 10 while feeding" : "SCHED_OTHER",
         StallName(stall),
         stall == StallKind::kNone
             ? ""
@@ -231,11 +286,13 @@ int main(int argc, char** argv) {
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Cell& cell : cells) {
       if (cell.trace != trace) continue;
-      PrintRow(trace ? "host: readers, delivery, trace writer" : "host, `--trace none`", cell,
-               cell.host, &cell.bare);
-      PrintRow(trace ? "bare forwarder with its lines" : "bare forwarder", cell, cell.bare,
-               nullptr);
-      failed = failed || Verdict(cell.host) != "ok" || Verdict(cell.bare) != "ok";
+      const auto bare = cell.totals.find(PathKind::kForwarder);
+      for (const auto& [kind, totals] : cell.totals) {
+        PrintRow(
+            RowName(kind, trace), cell, totals,
+            kind != PathKind::kForwarder && bare != cell.totals.end() ? &bare->second : nullptr);
+        failed = failed || Verdict(totals) != "ok";
+      }
     }
     std::printf("\n");
   }

@@ -55,6 +55,22 @@ bool ReadTask(const std::filesystem::path& directory, TaskStats* task) {
   return task->policy >= 0;
 }
 
+std::vector<TaskStats> ReadTasksIn(const std::filesystem::path& directory) {
+  std::vector<TaskStats> tasks;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    TaskStats task;
+    task.tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    try {
+      if (ReadTask(entry.path(), &task)) tasks.push_back(std::move(task));
+    } catch (const std::exception&) {
+      // The thread ended while its files were read.
+    }
+  }
+  std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return a.tid < b.tid; });
+  return tasks;
+}
+
 }  // namespace
 
 int64 MonotonicNanos() {
@@ -68,19 +84,11 @@ int64 ThreadCpuNanos() {
 }
 
 std::vector<TaskStats> ReadTasks() {
-  std::vector<TaskStats> tasks;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    TaskStats task;
-    task.tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
-    try {
-      if (ReadTask(entry.path(), &task)) tasks.push_back(std::move(task));
-    } catch (const std::exception&) {
-      // The thread ended while its files were read.
-    }
-  }
-  std::sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) { return a.tid < b.tid; });
-  return tasks;
+  return ReadTasksIn("/proc/self/task");
+}
+
+std::vector<TaskStats> ReadTasksOf(pid_t pid) {
+  return ReadTasksIn("/proc/" + std::to_string(pid) + "/task");
 }
 
 std::vector<TaskStats> TasksNamed(std::string_view prefix) {

@@ -30,6 +30,8 @@ struct TaskStats {
 
 // Every thread of this process as it stands now; threads that end while being read are left out.
 std::vector<TaskStats> ReadTasks();
+// The same of another process of this user's; empty once it has gone.
+std::vector<TaskStats> ReadTasksOf(pid_t pid);
 // Only the threads whose kernel name starts with `prefix`.
 std::vector<TaskStats> TasksNamed(std::string_view prefix);
 
