@@ -8,6 +8,11 @@
 // back a duplicate of the pipe instead; ioctls on that duplicate go to umockdev's descriptor, and
 // a close closes both. Writes to the virtual pointer's descriptor go to the sink; its ioctls are
 // umockdev's. Everything else passes through.
+//
+// The reads of the nodes and the writes to the sink and to standard output (the trace) go to the
+// C library itself, past umockdev's wrappers, which look every descriptor up under a lock of
+// their own: on a real machine nothing stands between the host and those calls, and with many
+// readers that lock would be contended on every report.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -46,14 +52,27 @@ int (*next_ioctl)(int, unsigned long, ...);
 int (*next_close)(int);
 ssize_t (*next_write)(int, const void*, size_t);
 ssize_t (*next_writev)(int, const struct iovec*, int);
+ssize_t (*next_read)(int, void*, size_t);
+// The C library's own, past every preloaded wrapper.
+ssize_t (*libc_read)(int, void*, size_t);
+ssize_t (*libc_write)(int, const void*, size_t);
+ssize_t (*libc_writev)(int, const struct iovec*, int);
+// Indexed by descriptor: non-zero for the inherited standard descriptors, which umockdev never
+// handles.
+char is_standard[kMaxDescriptors];
 
 template <typename Call>
-void Next(Call& call, const char* name) {
-  call = reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+void Find(Call& call, void* library, const char* name) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
   if (call == nullptr) {
     std::fprintf(stderr, "node shim: no %s to pass calls on to\n", name);
     std::abort();
   }
+}
+
+template <typename Call>
+void Next(Call& call, const char* name) {
+  Find(call, RTLD_NEXT, name);
 }
 
 void Refuse(const char* what, const char* text) {
@@ -91,6 +110,16 @@ __attribute__((constructor)) void Start() {
   Next(next_close, "close");
   Next(next_write, "write");
   Next(next_writev, "writev");
+  Next(next_read, "read");
+  void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (libc == nullptr) {
+    std::fprintf(stderr, "node shim: cannot find the C library: %s\n", dlerror());
+    std::abort();
+  }
+  Find(libc_read, libc, "read");
+  Find(libc_write, libc, "write");
+  Find(libc_writev, libc, "writev");
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) is_standard[fd] = 1;
   const char* list = getenv("SCROLLWICK_SHIM_NODES");
   for (const char* at = list; at != nullptr && *at != '\0';) {
     const char* comma = strchr(at, ',');
@@ -139,6 +168,15 @@ int Behind(int fd) {
 
 bool IsSink(int fd) {
   return fd >= 0 && fd < kMaxDescriptors && __atomic_load_n(&is_sink[fd], __ATOMIC_ACQUIRE) != 0;
+}
+
+bool IsNode(int fd) {
+  return fd >= 0 && fd < kMaxDescriptors && __atomic_load_n(&behind[fd], __ATOMIC_ACQUIRE) != 0;
+}
+
+bool IsStandard(int fd) {
+  return fd >= 0 && fd < kMaxDescriptors &&
+         __atomic_load_n(&is_standard[fd], __ATOMIC_ACQUIRE) != 0;
 }
 
 mode_t ModeOf(int flags, va_list arguments) {
@@ -194,16 +232,23 @@ int close(int fd) {
     const int mapped = __atomic_exchange_n(&behind[fd], 0, __ATOMIC_ACQ_REL);
     if (mapped != 0) next_close(mapped - 1);
     __atomic_store_n(&is_sink[fd], 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&is_standard[fd], 0, __ATOMIC_RELEASE);
   }
   return next_close(fd);
 }
 
+ssize_t read(int fd, void* bytes, size_t count) {
+  return IsNode(fd) ? libc_read(fd, bytes, count) : next_read(fd, bytes, count);
+}
+
 ssize_t write(int fd, const void* bytes, size_t count) {
-  return next_write(IsSink(fd) ? sink.fd : fd, bytes, count);
+  if (IsSink(fd)) return libc_write(sink.fd, bytes, count);
+  return IsStandard(fd) ? libc_write(fd, bytes, count) : next_write(fd, bytes, count);
 }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
-  return next_writev(IsSink(fd) ? sink.fd : fd, parts, count);
+  if (IsSink(fd)) return libc_writev(sink.fd, parts, count);
+  return IsStandard(fd) ? libc_writev(fd, parts, count) : next_writev(fd, parts, count);
 }
 
 }  // extern "C"
