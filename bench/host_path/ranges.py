@@ -3,12 +3,14 @@
 
 Reads the Markdown that each run printed (one file per run) and prints, per trace mode, mouse
 count and rate, the range over the runs of each path's CPU per report, its ratio against the bare
-path of the same run, its p99 and the p99's ratio against the bare path's, with every run's losses
-and beats not sent listed, so that no run is left out of a figure.
+path of the same run, its p99 and the p99's ratio against the bare path's (each with its median
+from three runs up), with every run's losses and beats not sent listed, so that no run is left out
+of a figure.
 
     bench/host_path/ranges.py RUN.md [RUN.md ...]
 """
 import collections
+import statistics
 import sys
 
 
@@ -52,11 +54,17 @@ def number(row, prefix):
     raise KeyError(prefix)
 
 
-def span(values, digits):
+def span(values, digits, unit=""):
+    """The range, and the median where there are three values or more."""
     if not values:
-        return "–"
+        return ""
     low, high = min(values), max(values)
-    return f"{low:.{digits}f}" if low == high else f"{low:.{digits}f}–{high:.{digits}f}"
+    text = f"{low:.{digits}f}" if low == high else f"{low:.{digits}f}–{high:.{digits}f}"
+    if len(values) >= 3:
+        text += f"{unit} (median {statistics.median(values):.{digits}f})"
+    else:
+        text += unit
+    return text
 
 
 def main(files):
@@ -88,8 +96,7 @@ def main(files):
                 not_sent.append(int(number(row, "beats not sent")))
                 failed += "FAILED" in row.get("run", "")
             print(f"| {trace} | {mice} | {rate} | {kind} | {span(cpu, 2)} | "
-                  f"{span(cpu_ratio, 2) + ' ×' if cpu_ratio else ''} | {span(p99, 1)} | "
-                  f"{span(p99_ratio, 2) + ' ×' if p99_ratio else ''} | "
+                  f"{span(cpu_ratio, 2, ' ×')} | {span(p99, 1)} | {span(p99_ratio, 2, ' ×')} | "
                   f"{' '.join(map(str, lost))} | {' '.join(map(str, not_sent))} | {failed} |")
     return 0
 
