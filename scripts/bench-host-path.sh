@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the host's whole-path benchmark several times and prints the range of every figure over the
 # runs (bench/host_path/ranges.py), every run's losses and beats not sent listed. Each run's own
-# tables land in build/release/host-path-runs/run-N.md. Real-time scheduling needs root.
+# tables land in build/release/host-path-runs/run-N.md (or the folder SCROLLWICK_RUNS_DIR names).
+# Real-time scheduling needs root.
 #
 #   scripts/bench-host-path.sh [--runs N] [benchmark options ...]
 #
@@ -25,7 +26,7 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release >&2
 
-out=build/release/host-path-runs
+out=${SCROLLWICK_RUNS_DIR:-build/release/host-path-runs}
 rm -rf "$out"
 mkdir -p "$out"
 failed=0
