@@ -9,6 +9,8 @@
 // otherwise wake the writer for every report, which costs more than the line. A pipe too full to
 // take the line at once hands it to the writer after all, so a slow trace reader never holds up
 // the caller; and while a caller writes, the writer waits, so the order stays that of handing over.
+// What other threads hand over while a caller writes (mice on the same beat) that caller writes
+// too, in one more write, rather than each of them waking the writer.
 //
 // Lines stay whole among what else reaches the same stream: the writer writes under the C stream's
 // lock, which the add-on's printf takes too, flushing what that left in the stream first, and each
