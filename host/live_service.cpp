@@ -14,6 +14,7 @@
 
 #include "live_service_bus.h"
 #include "notes.h"
+#include "platform/SessionBus.h"
 
 namespace {
 
@@ -88,15 +89,9 @@ bool LiveService::Apply(std::string_view text, std::string& error) {
 }
 
 sd_bus* LiveService::Connect(std::string& error) const {
-  sd_bus* bus = nullptr;
-  int result;
   std::string where;
   if (settings_.address) {
     where = *settings_.address;
-    result = sd_bus_new(&bus);
-    if (result >= 0) result = sd_bus_set_address(bus, settings_.address->c_str());
-    if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
-    if (result >= 0) result = sd_bus_start(bus);
   } else {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -105,9 +100,10 @@ sd_bus* LiveService::Connect(std::string& error) const {
       return nullptr;
     }
     where = address != nullptr && *address != '\0' ? address : std::string(runtime) + "/bus";
-    result = sd_bus_open_user(&bus);
   }
-  if (result >= 0) {
+  int result = 0;
+  sd_bus* bus = platform::OpenSessionBus(settings_.address.value_or(""), result);
+  if (bus != nullptr) {
     result = sd_bus_set_method_call_timeout(
         bus, std::chrono::duration_cast<std::chrono::microseconds>(kCallTimeout).count());
   }

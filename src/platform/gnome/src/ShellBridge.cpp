@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <systemd/sd-bus.h>
 
+#include "platform/SessionBus.h"
+
 namespace platform::gnome {
 namespace {
 
@@ -34,18 +36,8 @@ int OnChanged(sd_bus_message*, void*, sd_bus_error*) {
 }
 
 sd_bus* Connect(const std::string& address, std::string& error) {
-  sd_bus* bus = nullptr;
   int result = 0;
-  if (address.empty()) {
-    result = sd_bus_open_user(&bus);
-  } else {
-    result = sd_bus_new(&bus);
-    if (result >= 0) result = sd_bus_set_address(bus, address.c_str());
-    if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
-    if (result >= 0) result = sd_bus_start(bus);
-  }
-  if (result >= 0) return bus;
-  sd_bus_unref(bus);
+  if (sd_bus* bus = platform::OpenSessionBus(address, result)) return bus;
   error =
       fmt::format("cannot reach the session bus{}: {}",
                   address.empty() ? "" : fmt::format(" at {}", address), std::strerror(-result));

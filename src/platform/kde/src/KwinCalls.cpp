@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <systemd/sd-bus.h>
 
+#include "platform/SessionBus.h"
+
 namespace platform::kde {
 namespace {
 
@@ -24,20 +26,10 @@ std::string ErrorText(const sd_bus_error& error, int result) {
 }  // namespace
 
 sd_bus* ConnectSessionBus(const std::string& address, std::string& error) {
-  sd_bus* bus = nullptr;
   int result = 0;
-  if (address.empty()) {
-    result = sd_bus_open_user(&bus);
-  } else {
-    result = sd_bus_new(&bus);
-    if (result >= 0) result = sd_bus_set_address(bus, address.c_str());
-    if (result >= 0) result = sd_bus_set_bus_client(bus, 1);
-    if (result >= 0) result = sd_bus_start(bus);
-  }
-  if (result < 0) {
-    sd_bus_unref(bus);
+  sd_bus* bus = platform::OpenSessionBus(address, result);
+  if (bus == nullptr) {
     error = fmt::format("cannot connect to the session bus ({})", std::strerror(-result));
-    return nullptr;
   }
   return bus;
 }
